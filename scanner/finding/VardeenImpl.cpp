@@ -3,6 +3,7 @@
 #include "scanner/finding/DebugLog.h"
 #include "scanner/finding/FindingMemory.h"
 #include "scanner/finding/WriteDebugBmp.h"
+#include "scanner/zoning/Gridane.h"
 
 #include <algorithm>
 #include <cstring>
@@ -117,6 +118,8 @@ void VardeenImpl::WriteDescription() {
 }
 
 void VardeenImpl::Init() {
+  // The cropper's debug maps go where the finder's go.
+  orv::zoning::SetGridaneDebugMapWriter(&WriteDebugMap);
   CoPutValue(kLoggingEnabled, GetRegistryDWord("analysis"));
   const std::int32_t width = std::max(CoGetValue(kWidth), 0);
   const std::int32_t height = std::max(CoGetValue(kHeight), 0);

@@ -564,6 +564,35 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
   // is with 5 vertices or when a corner would leave the image.
   std::int32_t GridaneRectangularizeRegion(std::unique_ptr<RegionPolygon>* regions,
                                            std::int32_t index);
+  // Every run of `value` loses its end pixels, rows first, then columns (a
+  // run of one or two goes).
+  std::int32_t GridaneThinEdgeMap(std::uint8_t* map, std::int32_t width, std::int32_t height,
+                                  std::uint8_t value);
+  // Every run of `value` gains a pixel at each end inside the map, columns
+  // first, then rows.
+  std::int32_t GridaneFattenEdgeMap(std::uint8_t* map, std::int32_t width, std::int32_t height,
+                                    std::uint8_t value);
+  // The polygon list reordered row by row, left to right (slides), or
+  // column by column, top to bottom (negatives); -1 without work arrays.
+  // Polygon `index`'s outline becomes that of its convex smear; -1 (also
+  // in m_error) on a failure, the region then without outline.
+  std::int32_t GridaneConvexSmearPolygonRegion(std::unique_ptr<RegionPolygon>* regions,
+                                               std::int32_t index);
+  // The slide and negative finders' hand-over: the polygon list becomes
+  // the full-region list (as the document regionalization makes it), or,
+  // without polygons, the full regions there are finished.
+  std::int32_t GridaneSlidesNegativesPerformRegionalization();
+  std::int32_t GridaneOrganizeSlides();
+  std::int32_t GridaneOrganizeNegatives();
+  // Measures of polygon `index` over its scan lines (0 with the output 0
+  // when there is nothing to measure, -1 without the histogram): the share
+  // of near-white pixels of a bright region (mean 224 or more: grey from
+  // mean - 8); the standard deviation of its grey / 256; the same over the
+  // pixels not below min(black, 64), and their share.
+  std::int32_t GridaneComputePolygonRegionPctWhite(std::int32_t index, double& white);
+  std::int32_t GridaneComputePolygonRegionPctStd(std::int32_t index, double& deviation);
+  std::int32_t GridaneComputeNonblackPolygonRegionPctStd(std::int32_t index, std::int32_t black,
+                                                         double& deviation, double& nonblack);
 
   // The cropper's map operations (GridaneCropMaps.cpp).
   // A threshold with under 3 % of the pixels below it moves to the
@@ -836,6 +865,13 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
   std::int32_t m_user_background_low = 0, m_user_background_high = 0;
 
  private:
+  // The polygon ordering: rows of regions (along y) or columns (along x).
+  std::int32_t OrganizeInLines(bool rows);
+  // Junk hidden, histograms made, the appropriate regions squared.
+  std::int32_t FinishHandedOverRegions();
+  // The 256-bin grey histogram of polygon `index`'s scan lines; false
+  // with nothing to measure (m_error 0) or no histogram (m_error -1).
+  bool RegionGreyHistogram(std::int32_t index, std::unique_ptr<std::int64_t[]>& histogram);
   struct WhitespaceBox {
     std::unique_ptr<std::uint8_t[]> map;
     std::int32_t width = 0, height = 0, blobs = 0;

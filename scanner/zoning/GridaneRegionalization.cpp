@@ -57,6 +57,16 @@ std::int32_t GridaneAnalysis::GridanePerformRegionalization() {
       m_number_of_full_regions = i + 1;
     }
   }
+  return FinishHandedOverRegions();
+}
+
+std::int32_t GridaneAnalysis::GridaneSlidesNegativesPerformRegionalization() {
+  // Without polygons the full-region list is finished as it stands.
+  if (m_number_of_polygon_regions > 0) return GridanePerformRegionalization();
+  return FinishHandedOverRegions();
+}
+
+std::int32_t GridaneAnalysis::FinishHandedOverRegions() {
   for (std::int32_t i = 0; i < m_number_of_full_regions; ++i) {
     if (m_full_regions[i]->Regiontype == JUNK) m_full_regions[i]->Hiddenflag = true;
   }

@@ -1,8 +1,6 @@
 // orv-vardeen: the image-finding engine on a picture file (README.md).
 
 #include "scanner/finding/Vardeen.h"
-#include "scanner/finding/WriteDebugBmp.h"
-#include "scanner/zoning/Gridane.h"
 #include "tests/scanner-sim/SimFile.h"
 #include "tests/support/scan/ScanTruth.h"
 #include "tools/common/Arguments.h"
@@ -129,8 +127,6 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  // The cropper's debug maps go where the finder's go.
-  orv::zoning::SetGridaneDebugMapWriter(&orv::finding::WriteDebugMap);
   std::string error;
   const auto image = orv_scanner_sim::DecodeImageFile(picture, &error);
   if (image == nullptr) {

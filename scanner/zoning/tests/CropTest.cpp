@@ -457,6 +457,257 @@ TEST(GridaneShaping, TheSkewAlignedRectangleOfARegion) {
   }
 }
 
+// Maps as text rows, '#' the value 1 (m_black), '.' white.
+std::vector<std::uint8_t> MapOf(const std::vector<std::string>& rows) {
+  std::vector<std::uint8_t> map;
+  for (const std::string& row : rows) {
+    for (const char c : row) map.push_back(c == '#' ? 1 : 0);
+  }
+  return map;
+}
+
+TEST(GridaneShaping, ThinningAndFattening) {
+  struct Case {
+    const char* name;
+    bool thin;
+    std::vector<std::string> before, after;
+  };
+  const Case cases[] = {
+      // A run of three keeps its middle; runs of one or two go.
+      {"thin: runs of 1, 2 and 3, three rows of them",
+       true,
+       {"#.##.###", "#.##.###", "#.##.###"},
+       {"........", "......#.", "........"}},
+      {"thin: a 5 x 5 block, rows then columns",
+       true,
+       {"#####", "#####", "#####", "#####", "#####"},
+       {".....", ".###.", ".###.", ".###.", "....."}},
+      {"thin: a column of four", true, {"#", "#", "#", "#"}, {".", ".", ".", "."}},
+      // Columns first: the dot grows up and down, then that column sideways.
+      {"fatten: a dot, columns then rows",
+       false,
+       {".....", ".....", "..#..", ".....", "....."},
+       {".....", ".###.", ".###.", ".###.", "....."}},
+      {"fatten: a run on the border grows on the other side", false, {"##..."}, {"###.."}},
+      // The pixel written after a run is not taken as a new run.
+      {"fatten: two runs two apart", false, {"#...#...."}, {"##.###..."}},
+      {"fatten: the last pixel", false, {"....#"}, {"...##"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::int32_t width = std::int32_t(c.before[0].size());
+    const std::int32_t height = std::int32_t(c.before.size());
+    std::vector<std::uint8_t> map = MapOf(c.before);
+    GridaneAnalysis engine;
+    const std::int32_t result = c.thin ? engine.GridaneThinEdgeMap(map.data(), width, height, 1)
+                                       : engine.GridaneFattenEdgeMap(map.data(), width, height, 1);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(map, MapOf(c.after));
+  }
+}
+
+TEST(GridaneShaping, SlideAndNegativeOrdering) {
+  struct Box {
+    std::int32_t x0, y0, x1, y1;
+  };
+  struct Case {
+    const char* name;
+    bool slides;
+    std::vector<Box> boxes;
+    std::vector<std::int32_t> order;  // the old index at each new place
+  };
+  const Case cases[] = {
+      {"three in a row, given right to left",
+       true,
+       {{70, 12, 90, 30}, {40, 11, 60, 30}, {10, 10, 30, 30}},
+       {2, 1, 0}},
+      // The leftmost is the topmost: alone first, then the row beside it.
+      {"the leftmost also the topmost",
+       true,
+       {{40, 12, 60, 30}, {10, 5, 30, 30}, {70, 11, 90, 30}},
+       {1, 0, 2}},
+      // Alone, it does not pull both rows to its right into one.
+      {"a tall leftmost and topmost beside two rows",
+       true,
+       {{10, 5, 30, 90}, {70, 50, 90, 70}, {40, 52, 60, 70}, {70, 10, 90, 30}, {40, 12, 60, 30}},
+       {0, 4, 3, 2, 1}},
+      {"two rows of two",
+       true,
+       {{50, 50, 70, 70}, {10, 52, 30, 70}, {52, 10, 70, 30}, {12, 11, 30, 30}},
+       {3, 2, 1, 0}},
+      {"two columns of two",
+       false,
+       {{50, 50, 70, 70}, {52, 10, 70, 30}, {10, 52, 30, 70}, {11, 12, 30, 30}},
+       {3, 2, 1, 0}},
+      {"one column, given bottom up",
+       false,
+       {{12, 70, 30, 90}, {11, 40, 30, 60}, {10, 10, 30, 30}},
+       {2, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Page page(100, 100);
+    GridaneAnalysis engine;
+    page.Take(engine);
+    const std::int32_t n = std::int32_t(c.boxes.size());
+    engine.m_polygon_regions = std::make_unique<std::unique_ptr<RegionPolygon>[]>(std::size_t(n));
+    engine.m_number_of_polygon_regions = n;
+    for (std::int32_t i = 0; i < n; ++i) {
+      const Box& b = c.boxes[std::size_t(i)];
+      engine.m_polygon_regions[i] = Rectangle(b.x0, b.y0, b.x1, b.y1, 100, 100);
+    }
+    ASSERT_EQ(c.slides ? engine.GridaneOrganizeSlides() : engine.GridaneOrganizeNegatives(), 0);
+    std::vector<std::int32_t> order;
+    for (std::int32_t i = 0; i < n; ++i) {
+      const RegionPolygon& r = *engine.m_polygon_regions[i];
+      for (std::int32_t k = 0; k < n; ++k) {
+        const Box& b = c.boxes[std::size_t(k)];
+        if (r.Xmin == b.x0 && r.Ymin == b.y0) order.push_back(k);
+      }
+    }
+    EXPECT_EQ(order, c.order);
+  }
+}
+
+TEST(GridaneShaping, TheConvexSmearOfARegion) {
+  struct Case {
+    const char* name;
+    std::vector<std::int32_t> xs, ys;  // the outline; empty: no outline
+    std::int32_t result;
+    std::vector<std::int32_t> box;  // after
+    std::int32_t size;              // of the new scan lines
+  };
+  const Case cases[] = {
+      // A U: its rows are filled across, a rectangle.
+      {"a U becomes its rectangle",
+       {10, 14, 14, 26, 26, 30, 30, 10, 10},
+       {10, 10, 36, 36, 10, 10, 40, 40, 10},
+       0,
+       {10, 30, 10, 40},
+       20 * 30},
+      {"a rectangle stays", {10, 30, 30, 10, 10}, {10, 10, 40, 40, 10}, 0, {10, 30, 10, 40}, 600},
+      {"nothing to trace", {}, {}, -1, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Page page(50, 60);
+    GridaneAnalysis engine;
+    page.Take(engine);
+    auto list = std::make_unique<std::unique_ptr<RegionPolygon>[]>(1);
+    list[0] = c.xs.empty() ? std::make_unique<RegionPolygon>() : Outline(c.xs, c.ys, 50, 60);
+    ASSERT_EQ(engine.GridaneConvexSmearPolygonRegion(list.get(), 0), c.result);
+    EXPECT_EQ(engine.m_error, c.result);
+    if (c.result != 0) continue;
+    const RegionPolygon& r = *list[0];
+    EXPECT_EQ((std::vector<std::int32_t>{r.Xmin, r.Xmax, r.Ymin, r.Ymax}), c.box);
+    std::int32_t size = 0;
+    GridaneAnalysis::GridaneCalculateSizeInPixels(r.Pyrange.get(), 50, 60, r.Xcoordinates.get(),
+                                                  size);
+    EXPECT_EQ(size, c.size);
+  }
+}
+
+TEST(GridaneShaping, TheHandOverToResultRegions) {
+  struct Case {
+    const char* name;
+    bool polygons;  // two polygons, the second junk; else one full junk region
+    std::int32_t regions;
+    std::vector<bool> hidden;
+  };
+  const Case cases[] = {
+      {"the polygons become result regions", true, 2, {false, true}},
+      {"without polygons the list as it stands", false, 1, {true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Page page(100, 100);
+    GridaneAnalysis engine;
+    page.Take(engine);
+    engine.m_Skew = 0.01;
+    if (c.polygons) {
+      engine.m_polygon_regions = std::make_unique<std::unique_ptr<RegionPolygon>[]>(2);
+      engine.m_number_of_polygon_regions = 2;
+      engine.m_polygon_regions[0] = Rectangle(10, 10, 40, 40, 100, 100);
+      engine.m_polygon_regions[0]->Photoprobability = 1.0;
+      engine.m_polygon_regions[1] = Rectangle(60, 60, 70, 70, 100, 100);
+      engine.m_polygon_regions[1]->Junkprobability = 1.0;
+    } else {
+      ASSERT_EQ(engine.GridaneAddNonskewedRectangularFullRegionToList(10, 40, 10, 40, 1.0), 0);
+      engine.m_full_regions[0]->Junkprobability = 1.0;
+      engine.m_full_regions[0]->setRegiontype();
+    }
+    ASSERT_EQ(engine.GridaneSlidesNegativesPerformRegionalization(), 0);
+    ASSERT_EQ(engine.m_number_of_full_regions, c.regions);
+    for (std::int32_t i = 0; i < c.regions; ++i) {
+      const RegionFull& f = *engine.m_full_regions[i];
+      EXPECT_EQ(f.Hiddenflag, c.hidden[std::size_t(i)]) << i;
+      if (c.polygons) {
+        EXPECT_EQ(f.Skew, 0.01) << i;
+        EXPECT_EQ(f.Xmin, engine.m_polygon_regions[i]->Xmin) << i;
+      }
+    }
+  }
+}
+
+TEST(GridaneShaping, TheGreyMeasuresOfARegion) {
+  enum Measure { kWhite, kDeviation, kNonblack };
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> rows;  // the grey of each of the region's 10 rows
+    Measure measure;
+    std::int32_t black;
+    double value, share;  // the outputs (share: the non-black one)
+  };
+  const std::vector<std::uint8_t> darkHalf = {10, 10, 10, 10, 10, 100, 100, 200, 200, 100};
+  const std::vector<std::uint8_t> mixed = {255, 255, 255, 255, 255, 255, 255, 200, 200, 234};
+  const Case cases[] = {
+      // Mean 242: from 234 up, 8 of 10 rows.
+      {"white: mean 242", mixed, kWhite, 0, 0.8, 0},
+      {"white: mean 224", std::vector<std::uint8_t>(10, 224), kWhite, 0, 1.0, 0},
+      {"white: mean 223 is not bright", std::vector<std::uint8_t>(10, 223), kWhite, 0, 0.0, 0},
+      {"deviation: 100 and 200",
+       {100, 100, 100, 100, 100, 200, 200, 200, 200, 200},
+       kDeviation,
+       0,
+       50.0 / 256,
+       0},
+      {"non-black: below 30 is black", darkHalf, kNonblack, 30, std::sqrt(0.24) * 100 / 256, 0.5},
+      // At most 64: 100 is not black.
+      {"non-black: the limit stops at 64", darkHalf, kNonblack, 150, std::sqrt(0.24) * 100 / 256,
+       0.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Page page(40, 30);
+    for (std::int32_t y = 10; y < 20; ++y) {
+      for (std::int32_t x = 10; x < 30; ++x) page.Dot(x, y, c.rows[std::size_t(y - 10)]);
+    }
+    GridaneAnalysis engine;
+    page.Take(engine);
+    engine.m_polygon_regions = std::make_unique<std::unique_ptr<RegionPolygon>[]>(1);
+    engine.m_number_of_polygon_regions = 1;
+    engine.m_polygon_regions[0] = Rectangle(10, 10, 30, 20, 40, 30);
+    double value = -1, share = -1;
+    switch (c.measure) {
+      case kWhite:
+        ASSERT_EQ(engine.GridaneComputePolygonRegionPctWhite(0, value), 0);
+        break;
+      case kDeviation:
+        ASSERT_EQ(engine.GridaneComputePolygonRegionPctStd(0, value), 0);
+        break;
+      case kNonblack:
+        ASSERT_EQ(engine.GridaneComputeNonblackPolygonRegionPctStd(0, c.black, value, share), 0);
+        EXPECT_DOUBLE_EQ(share, c.share);
+        break;
+    }
+    EXPECT_NEAR(value, c.value, 1e-12);
+    // Nothing to measure: a region outside the list.
+    value = -1;
+    EXPECT_EQ(engine.GridaneComputePolygonRegionPctStd(1, value), 0);
+    EXPECT_EQ(value, 0.0);
+  }
+}
+
 TEST(GridaneBackgroundMap, PixelHues) {
   struct Case {
     std::int32_t r, g, b, hue;

@@ -5,7 +5,9 @@
 
 #include "scanner/finding/DebugLog.h"
 #include "scanner/finding/VardeenImpl.h"
+#include "scanner/finding/WriteDebugBmp.h"
 #include "scanner/finding/cDataCollab.h"
+#include "scanner/zoning/Gridane.h"
 #include "scanner/zoning/GridaneAnalysis.h"
 #include "scanner/zoning/tests/TruthRows.h"
 #include "tests/support/TempFolder.h"
@@ -246,6 +248,16 @@ TEST_F(FinderZoningTest, TheFindersAnalysisImageZonesAsItsTruth) {
     EXPECT_EQ(seen, skew != 2.0 ? 5 : 4);
     zoning_test::ExpectSpecksHiddenJunk(zones, scores, zoning_test::kSpecksMayBeDropped);
   }
+}
+
+// A finder's run hands the cropper its debug map writer, so the cropper's
+// maps land beside the finder's own.
+TEST_F(FinderZoningTest, TheFinderHandsTheCropperItsMapWriter) {
+  const orv::zoning::GridaneDebugMapWriter before = orv::zoning::SetGridaneDebugMapWriter(nullptr);
+  si::BedOptions o;
+  o.resolution = 150;
+  FindDocument(si::MakeBed("page", o).picture);
+  EXPECT_EQ(orv::zoning::SetGridaneDebugMapWriter(before), &orv::finding::WriteDebugMap);
 }
 
 // Photos on the bed found by the cropper through the finder, against the
