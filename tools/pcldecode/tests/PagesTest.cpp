@@ -316,7 +316,7 @@ TEST_F(PNGTest, TheToolWritesOnePagePerRasterAndSaysWhat) {
                         "/page-2.png: 12x1 pixels, 600x600 dpi\n");
 
   Bytes bad = builder.Stream();
-  bad.resize(bad.size() - 12);  // inside the last row's data
+  bad.erase(bad.end() - 12, bad.end());  // inside the last row's data
   EXPECT_EQ(Run(bad, "--png '" + pages + "'", output), 1);
   EXPECT_EQ(Run(builder.Stream(), "--png '" + pages + "' --height 3", output), 2);
   EXPECT_EQ(Run(builder.Stream(), "--png '" + pages + "' --width 0", output), 2);
