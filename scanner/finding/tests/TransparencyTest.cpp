@@ -98,10 +98,10 @@ struct Image {
       .templateType();
 }
 
-// A bed of the "xpa" kind at 150 dpi.
-orv_scan_images::Bed Xpa(int type, std::vector<std::string> flags = {}) {
+// A bed of the "xpa" kind (150 dpi unless given).
+orv_scan_images::Bed Xpa(int type, std::vector<std::string> flags = {}, double dpi = 150) {
   orv_scan_images::BedOptions o;
-  o.resolution = 150;
+  o.resolution = dpi;
   o.values.emplace("template", std::to_string(type));
   for (const std::string& f : flags) o.values.emplace(f, "");
   return orv_scan_images::MakeBed("xpa", o);
@@ -151,12 +151,12 @@ orv_scan_images::Quad QuadOf(const RegionTypedef& r, double dpi) {
 }
 
 // Each truth region's IoU with the region found in the same place of the
-// list (0 where none).
-std::vector<double> IoUs(const XpaRun& run, const orv_scan_images::Truth& truth) {
+// list (0 where none), the regions in prescan pixels at `dpi`.
+std::vector<double> IoUs(const XpaRun& run, const orv_scan_images::Truth& truth, double dpi = 150) {
   std::vector<double> out;
   const orv_scan_images::Truth& regions = truth["regions"];
   for (std::size_t i = 0; i < regions.size(); ++i) {
-    out.push_back(i < run.regions.size() ? orv_scan_images::IoU(QuadOf(run.regions[i], 150),
+    out.push_back(i < run.regions.size() ? orv_scan_images::IoU(QuadOf(run.regions[i], dpi),
                                                                 regions.at(i)["corners"].corners())
                                          : 0.0);
   }
@@ -895,28 +895,34 @@ TEST_F(TransparencyTest, NegativeFrameEdgesMoveOntoTheFilmsJumps) {
 }
 
 TEST_F(TransparencyTest, NegativeStripsInTheirTemplateGiveTheirFramesAndGapColours) {
-  // The zoning engine's negative finder is not built: each window's engine
-  // answers the truth's frames.
-  const orv_scan_images::Bed bed = Xpa(2);
-  GridaneScriptData data;
-  data.answers["FindNegatives"] = GridaneAnswer{0, orv_test::TruthStripWindowFrames(bed.truth)};
-  GridaneScript script(data);
-  const XpaRun run = RunXpa(bed.picture, K4Config(), true);
-  EXPECT_EQ(run.templateType, 2);
-  ASSERT_EQ(run.regions.size(), 12u);
-  for (double iou : IoUs(run, bed.truth)) EXPECT_GE(iou, 0.85);
-  ASSERT_EQ(run.gaps.size(), 5u);
-  for (std::size_t s = 0; s < 3; ++s) {
-    SCOPED_TRACE(s);
-    const orv_scan_images::Truth& colour = bed.truth["strips"].at(s)["gapColour"];
-    const orv::finding::InterframeGap& g = run.gaps[s];
-    EXPECT_EQ(g.left, run.regions[s * 4].left);
-    EXPECT_NEAR(g.red, colour.at(0).number(), 3);
-    EXPECT_NEAR(g.green, colour.at(1).number(), 3);
-    EXPECT_NEAR(g.blue, colour.at(2).number(), 3);
+  // At 150 dpi the analysis scale is 1 / 2; at 100 dpi 3 / 4, where the
+  // frames' edges in prescan pixels no longer land on whole analysis rows
+  // and the gap rows must still start past the frame.
+  for (const double dpi : {150.0, 100.0}) {
+    SCOPED_TRACE(dpi);
+    // The zoning engine's negative finder is not built: each window's
+    // engine answers the truth's frames.
+    const orv_scan_images::Bed bed = Xpa(2, {}, dpi);
+    GridaneScriptData data;
+    data.answers["FindNegatives"] = GridaneAnswer{0, orv_test::TruthStripWindowFrames(bed.truth)};
+    GridaneScript script(data);
+    const XpaRun run = RunXpa(bed.picture, K4Config(), true);
+    EXPECT_EQ(run.templateType, 2);
+    ASSERT_EQ(run.regions.size(), 12u);
+    for (double iou : IoUs(run, bed.truth, dpi)) EXPECT_GE(iou, 0.85);
+    ASSERT_EQ(run.gaps.size(), 5u);
+    for (std::size_t s = 0; s < 3; ++s) {
+      SCOPED_TRACE(s);
+      const orv_scan_images::Truth& colour = bed.truth["strips"].at(s)["gapColour"];
+      const orv::finding::InterframeGap& g = run.gaps[s];
+      EXPECT_EQ(g.left, run.regions[s * 4].left);
+      EXPECT_NEAR(g.red, colour.at(0).number(), 3);
+      EXPECT_NEAR(g.green, colour.at(1).number(), 3);
+      EXPECT_NEAR(g.blue, colour.at(2).number(), 3);
+    }
+    EXPECT_EQ(run.gaps[3].left, run.gaps[3].right);
+    EXPECT_EQ(run.gaps[4].left, run.gaps[4].right);
   }
-  EXPECT_EQ(run.gaps[3].left, run.gaps[3].right);
-  EXPECT_EQ(run.gaps[4].left, run.gaps[4].right);
 }
 
 TEST_F(TransparencyTest, FreeFilmGoesToTheZoningsFindersWhichAreNotBuiltYet) {

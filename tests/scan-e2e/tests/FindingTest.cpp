@@ -412,7 +412,7 @@ TEST(ImageFinding, AnAdapterPreviewOfTheSlideTemplateFindsItsFourSlides) {
   }
 }
 
-TEST(ImageFinding, AnAdapterPreviewOfNegativeStripsFindsTheTwelveFramesStripByStrip) {
+TEST(ImageFinding, AnAdapterPreviewOfNegativeStripsFindsTheTwelveFramesAndTheirGapColours) {
   EngineScan scan(ORV_SIM_ROOT);
   const orv_scan_images::Bed bed = ScanTheTemplate(scan, 2);
   // The zoning engine's negative finder is not built: each strip window's
@@ -421,8 +421,22 @@ TEST(ImageFinding, AnAdapterPreviewOfNegativeStripsFindsTheTwelveFramesStripBySt
   data.answers["FindNegatives"].regions = orv_test::TruthStripWindowFrames(bed.truth);
   orv_test::GridaneScript zoning(data);
   std::vector<Rect> window;
-  PreviewTheAdapter(scan, true, window);
+  const std::vector<Rect> photos = PreviewTheAdapter(scan, true, window);
   ExpectInTheWindow(window, bed.truth["regions"]);
+  // Each frame, made the current photo, answers its strip's gap colour
+  // (8 bits) as (0, red, green, blue); the frames come strip by strip.
+  const orv_scan_images::Truth& strips = bed.truth["strips"];
+  ASSERT_EQ(photos.size(), 4 * strips.size());
+  for (std::size_t i = 0; i < photos.size(); ++i) {
+    SCOPED_TRACE(i);
+    scan.engine->put_CurrentPhoto(std::int32_t(i));
+    scan.WhileBusy();
+    const auto* gap = CollabRecord<std::uint16_t>(scan.engine->CoGetValue(kIMinterframeGapColor));
+    ASSERT_NE(gap, nullptr);
+    const orv_scan_images::Truth& colour = strips.at(i / 4)["gapColour"];
+    EXPECT_EQ(gap[0], 0);
+    for (std::size_t c = 0; c < 3; ++c) EXPECT_NEAR(gap[c + 1], colour.at(c).number(), 3) << c;
+  }
 }
 
 TEST(ImageFinding, AnAdapterPreviewAnswersTheTemplateItIdentified) {
