@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 namespace orv::finding {
@@ -422,8 +423,15 @@ void CAutoFind::AddInterframeGaps(const std::vector<std::uint8_t>& image) {
       continue;
     }
     if (holds(record)) continue;
-    const auto top = static_cast<std::int32_t>(float(previous.bottom) * m_scale + 1.0f);
-    const auto bottom = static_cast<std::int32_t>(float(following.top) * m_scale - 1.0f);
+    // The regions' edges were truncated from analysis pixels into input
+    // pixels; at an analysis scale of at most 1 rounding up gives the
+    // analysis row back (truncating again would put the gap's first row on
+    // the frame's last one whenever the scale is not 1 / n).
+    auto row = [&](std::int32_t edge) {
+      return static_cast<std::int32_t>(std::ceil(float(edge) * m_scale - 0.01f));
+    };
+    const std::int32_t top = row(previous.bottom) + 1;
+    const std::int32_t bottom = row(following.top) - 1;
     if (bottom - top > 4) continue;
     const auto centre =
         static_cast<std::int32_t>(float((previous.left + previous.right) / 2) * m_scale);

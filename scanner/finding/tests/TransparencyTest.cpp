@@ -19,6 +19,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <optional>
 #include <tuple>
 
 namespace {
@@ -98,10 +100,10 @@ struct Image {
       .templateType();
 }
 
-// A bed of the "xpa" kind at 150 dpi.
-orv_scan_images::Bed Xpa(int type, std::vector<std::string> flags = {}) {
+// A bed of the "xpa" kind (150 dpi unless given).
+orv_scan_images::Bed Xpa(int type, std::vector<std::string> flags = {}, double dpi = 150) {
   orv_scan_images::BedOptions o;
-  o.resolution = 150;
+  o.resolution = dpi;
   o.values.emplace("template", std::to_string(type));
   for (const std::string& f : flags) o.values.emplace(f, "");
   return orv_scan_images::MakeBed("xpa", o);
@@ -151,12 +153,12 @@ orv_scan_images::Quad QuadOf(const RegionTypedef& r, double dpi) {
 }
 
 // Each truth region's IoU with the region found in the same place of the
-// list (0 where none).
-std::vector<double> IoUs(const XpaRun& run, const orv_scan_images::Truth& truth) {
+// list (0 where none), the regions in prescan pixels at `dpi`.
+std::vector<double> IoUs(const XpaRun& run, const orv_scan_images::Truth& truth, double dpi = 150) {
   std::vector<double> out;
   const orv_scan_images::Truth& regions = truth["regions"];
   for (std::size_t i = 0; i < regions.size(); ++i) {
-    out.push_back(i < run.regions.size() ? orv_scan_images::IoU(QuadOf(run.regions[i], 150),
+    out.push_back(i < run.regions.size() ? orv_scan_images::IoU(QuadOf(run.regions[i], dpi),
                                                                 regions.at(i)["corners"].corners())
                                          : 0.0);
   }
@@ -273,6 +275,41 @@ TEST_F(TransparencyTest, AHoleRecordGivesItsSquaresNoneBeyondTheTableOrForABadGr
       EXPECT_EQ((Square{a.x, a.y, a.width, a.height}), row.squares[i]) << i;
     }
   }
+}
+
+// A square of group 7, then ten squares in groups 1 and 2 (group 1's lit),
+// then an eleventh, of group 3; the first and the last lit: neither counts
+// (a group past 3 has no average to join), group 1's template stays (the
+// eleventh alone in its group would tie group 1 and win).
+TEST_F(TransparencyTest, SquaresPastTheTenthAndABadGroupChangeNothingOfTheIdentification) {
+  using orv::finding::SIDHole;
+  const std::vector<SIDHole> holes = {
+      {7, 1, 0.8f, 1.8f, 0.25f, 0.25f}, {1, 3, 0.2f, 0.2f, 1.0f, 0.25f},
+      {1, 3, 0.2f, 0.6f, 1.0f, 0.25f},  {2, 3, 0.2f, 1.0f, 1.0f, 0.25f},
+      {2, 1, 0.2f, 1.4f, 0.25f, 0.25f}, {3, 1, 0.2f, 1.8f, 0.25f, 0.25f}};
+  std::string records = ">M Z907 K4\n";
+  for (const SIDHole& h : holes) {
+    char line[96];
+    std::snprintf(line, sizeof line, ">TIH %d %d %g %g %g %g\n", h.group, h.shape, double(h.x),
+                  double(h.y), double(h.width), double(h.height));
+    records += line;
+  }
+  const Configured config(Config(records));
+  // A dot lit in the middle of every square of groups 1, 3 and 7 (each
+  // record's squares as its own table gives them).
+  Image image(150, 200);
+  const orv::finding::CTMAFormat layout(image.pixels.data(), 150, 200, 450);
+  for (const SIDHole& h : holes) {
+    if (h.group == 2) continue;
+    orv::finding::CTMAFormat::AreaTable areas{};
+    std::int32_t count = 0;
+    layout.LoadArea(areas, count, SIDHole{1, h.shape, h.x, h.y, h.width, h.height});
+    for (std::int32_t i = 0; i < count; ++i) {
+      const auto& a = areas[std::size_t(i)];
+      image.Fill(a.x + 5, a.y + 5, a.x + a.width - 5, a.y + a.height - 5, 250);
+    }
+  }
+  EXPECT_EQ(Identify(image), 1);
 }
 
 TEST_F(TransparencyTest, HoleGroupsDecideByTheirAveragesAgainstTheBaseline) {
@@ -699,22 +736,69 @@ TEST_F(TransparencyTest, ZoningRegionsAreSnappedWhateverTheirTypeAndFailuresGive
   }
 }
 
+bool SameBox(const RegionTypedef& a, const RegionTypedef& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
 TEST_F(TransparencyTest, EachRefusedAllocationGivesTheRegionsOrTheWholeBed) {
-  const orv_scan_images::Bed bed = Xpa(1);
-  const std::string config = K4Config();
-  int allocations = 0;
-  {
-    orv_test::RefusedAllocation count(1 << 30);
-    EXPECT_EQ(RunXpa(bed.picture, config).regions.size(), 4u);
-    allocations = count.Seen();
-  }
-  ASSERT_GT(allocations, 0);
-  for (int n = 1; n <= allocations; ++n) {
-    SCOPED_TRACE(n);
-    orv_test::RefusedAllocation refuse(n);
-    const XpaRun run = RunXpa(bed.picture, config);
-    EXPECT_TRUE(run.regions.size() == 4 || (run.regions.size() == 1 && run.wholeBed))
-        << run.regions.size();
+  // Every template's path: the slide finder, the strip windows' zoning and
+  // the gaps of negatives, the large-format finder, and the lid media
+  // (whose free strips go to the zoning's negative finder, not built). A
+  // strip window whose copy or zoning is refused gives no frames, the
+  // other windows theirs: whole strips of the full run, in their order.
+  const struct {
+    const char* name;
+    int type;
+    bool negative;
+    const char* scanner;
+    std::size_t strip;  // frames a strip (0: the regions all or none)
+  } rows[] = {{"slides in their template", 1, false, "Z907", 0},
+              {"negative strips in theirs", 2, true, "Z907", 4},
+              {"large film", 3, false, "Z907", 0},
+              {"strips on the lid's media", 5, true, "Z909", 0}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const orv_scan_images::Bed bed = Xpa(row.type);
+    std::optional<GridaneScript> script;
+    if (row.type == 2) {
+      GridaneScriptData data;
+      data.answers["FindNegatives"] = GridaneAnswer{0, orv_test::TruthStripWindowFrames(bed.truth)};
+      script.emplace(data);
+    }
+    const std::string config = K4Config();
+    int allocations = 0;
+    XpaRun full;
+    {
+      orv_test::RefusedAllocation count(1 << 30);
+      full = RunXpa(bed.picture, config, row.negative, row.scanner);
+      allocations = count.Seen();
+    }
+    EXPECT_EQ(full.regions.size(), row.type == 5 ? 1u : bed.truth["regions"].size());
+    ASSERT_GT(allocations, 0);
+    for (int n = 1; n <= allocations; ++n) {
+      SCOPED_TRACE(n);
+      orv_test::RefusedAllocation refuse(n);
+      const XpaRun run = RunXpa(bed.picture, config, row.negative, row.scanner);
+      if (run.wholeBed) {
+        EXPECT_EQ(run.regions.size(), 1u);
+        continue;
+      }
+      if (row.strip == 0) {
+        ASSERT_EQ(run.regions.size(), full.regions.size());
+        continue;
+      }
+      // Whole strips of the full run, in its order (none found is the
+      // whole bed).
+      ASSERT_FALSE(run.regions.empty());
+      ASSERT_EQ(run.regions.size() % row.strip, 0u) << run.regions.size();
+      std::size_t from = 0;
+      for (std::size_t i = 0; i < run.regions.size(); ++i) {
+        while (from < full.regions.size() && !SameBox(full.regions[from], run.regions[i])) ++from;
+        ASSERT_LT(from, full.regions.size()) << i;
+        EXPECT_EQ(from % row.strip, i % row.strip) << i;
+        ++from;
+      }
+    }
   }
 }
 
@@ -895,28 +979,34 @@ TEST_F(TransparencyTest, NegativeFrameEdgesMoveOntoTheFilmsJumps) {
 }
 
 TEST_F(TransparencyTest, NegativeStripsInTheirTemplateGiveTheirFramesAndGapColours) {
-  // The zoning engine's negative finder is not built: each window's engine
-  // answers the truth's frames.
-  const orv_scan_images::Bed bed = Xpa(2);
-  GridaneScriptData data;
-  data.answers["FindNegatives"] = GridaneAnswer{0, orv_test::TruthStripWindowFrames(bed.truth)};
-  GridaneScript script(data);
-  const XpaRun run = RunXpa(bed.picture, K4Config(), true);
-  EXPECT_EQ(run.templateType, 2);
-  ASSERT_EQ(run.regions.size(), 12u);
-  for (double iou : IoUs(run, bed.truth)) EXPECT_GE(iou, 0.85);
-  ASSERT_EQ(run.gaps.size(), 5u);
-  for (std::size_t s = 0; s < 3; ++s) {
-    SCOPED_TRACE(s);
-    const orv_scan_images::Truth& colour = bed.truth["strips"].at(s)["gapColour"];
-    const orv::finding::InterframeGap& g = run.gaps[s];
-    EXPECT_EQ(g.left, run.regions[s * 4].left);
-    EXPECT_NEAR(g.red, colour.at(0).number(), 3);
-    EXPECT_NEAR(g.green, colour.at(1).number(), 3);
-    EXPECT_NEAR(g.blue, colour.at(2).number(), 3);
+  // At 150 dpi the analysis scale is 1 / 2; at 100 dpi 3 / 4, where the
+  // frames' edges in prescan pixels no longer land on whole analysis rows
+  // and the gap rows must still start past the frame.
+  for (const double dpi : {150.0, 100.0}) {
+    SCOPED_TRACE(dpi);
+    // The zoning engine's negative finder is not built: each window's
+    // engine answers the truth's frames.
+    const orv_scan_images::Bed bed = Xpa(2, {}, dpi);
+    GridaneScriptData data;
+    data.answers["FindNegatives"] = GridaneAnswer{0, orv_test::TruthStripWindowFrames(bed.truth)};
+    GridaneScript script(data);
+    const XpaRun run = RunXpa(bed.picture, K4Config(), true);
+    EXPECT_EQ(run.templateType, 2);
+    ASSERT_EQ(run.regions.size(), 12u);
+    for (double iou : IoUs(run, bed.truth, dpi)) EXPECT_GE(iou, 0.85);
+    ASSERT_EQ(run.gaps.size(), 5u);
+    for (std::size_t s = 0; s < 3; ++s) {
+      SCOPED_TRACE(s);
+      const orv_scan_images::Truth& colour = bed.truth["strips"].at(s)["gapColour"];
+      const orv::finding::InterframeGap& g = run.gaps[s];
+      EXPECT_EQ(g.left, run.regions[s * 4].left);
+      EXPECT_NEAR(g.red, colour.at(0).number(), 3);
+      EXPECT_NEAR(g.green, colour.at(1).number(), 3);
+      EXPECT_NEAR(g.blue, colour.at(2).number(), 3);
+    }
+    EXPECT_EQ(run.gaps[3].left, run.gaps[3].right);
+    EXPECT_EQ(run.gaps[4].left, run.gaps[4].right);
   }
-  EXPECT_EQ(run.gaps[3].left, run.gaps[3].right);
-  EXPECT_EQ(run.gaps[4].left, run.gaps[4].right);
 }
 
 TEST_F(TransparencyTest, FreeFilmGoesToTheZoningsFindersWhichAreNotBuiltYet) {

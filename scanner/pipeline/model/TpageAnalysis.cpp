@@ -108,13 +108,17 @@ std::int16_t TpageAnalysis::postInit() {
     Set(76, Int(kIMxpaReady));
     Set(73, Int(kIMexclusionAreaCount));
     Set(74, CoGetValue(kIMexclusionAreas));
-    // The profile's configuration text, copied whole with a terminator.
+    // The profile's configuration text, copied whole with a terminator;
+    // none sets null (the engine's parameters outlive this stage, and an
+    // earlier run's text is gone with its stage).
     const std::int32_t n = Int(kIMrcfDataSize);
     const auto* rcf = reinterpret_cast<const char*>(CoGetValue(kIMrcfData));
     if (n > 0 && rcf != nullptr) {
       fRcfText.assign(rcf, rcf + n);
       fRcfText.push_back(0);
       Set(77, reinterpret_cast<std::intptr_t>(fRcfText.data()));
+    } else {
+      Set(77, 0);
     }
     Narrow(CoGetValue(kIMhwModelString), fModelName, sizeof fModelName);
     Narrow(CoGetValue(kIMxpaModelString), fXpaModelName, sizeof fXpaModelName);

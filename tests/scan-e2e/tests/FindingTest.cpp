@@ -26,9 +26,9 @@ namespace {
 
 using scan_e2e::EngineScan;
 
-// The simulated root's product named "Z907" (its definition's model number,
-// the engine's model text).
-constexpr std::int32_t kZ907 = 0x0404;
+// The simulated root's products named "Z907" and "Z909" (their definitions'
+// model numbers, the engine's model texts).
+constexpr std::int32_t kZ907 = 0x0404, kZ909 = 0x0403;
 
 // The simulated scanner's bed, in 1/300 inch.
 constexpr double kBedWidth = 2550, kBedHeight = 3508;
@@ -325,10 +325,12 @@ void SavesTheSkewedPhotoStraight(bool real) {
   EXPECT_LE(double(bright), 0.05 * double(frame)) << bright << " of " << frame;
 }
 
-// The adapter "K4" of the Z907 holding the transparency template `type`
-// (a 150 dpi xpa bed) as its image, its extents the template's, and a
-// photos bed on the flatbed (a preview that scans the flatbed instead finds
-// photos, not film); the template's bed.
+// The adapter "K4" of the Z907 (of the Z909 for film on the lid's media,
+// types 4 and 5: its configuration section holds the lid-media record)
+// holding the transparency template `type` (a 150 dpi xpa bed) as its
+// image, its extents the template's, and a photos bed on the flatbed (a
+// preview that scans the flatbed instead finds photos, not film); the
+// template's bed.
 orv_scan_images::Bed ScanTheTemplate(EngineScan& scan, int type) {
   orv_scan_images::BedOptions o;
   o.resolution = 150;
@@ -341,10 +343,13 @@ orv_scan_images::Bed ScanTheTemplate(EngineScan& scan, int type) {
   p.height = 6;
   orv_scan_images::WriteBed(orv_scan_images::MakeBed("photos", p), scan.PathOf("bed.png"), p);
   const auto& g = orv_scan_images::TransparencyGeometry();
-  scan.Product(kZ907);
+  const bool lidMedia = type == 4 || type == 5;
+  scan.Product(lidMedia ? kZ909 : kZ907);
   scan.Script(
-      "<key>device-info</key><dict><key>model</key><string>Z907</string></dict>"
-      "<key>image</key><dict><key>kind</key><string>file</string><key>path</key><string>" +
+      std::string("<key>device-info</key><dict><key>model</key><string>") +
+          (lidMedia ? "Z909" : "Z907") +
+          "</string></dict>"
+          "<key>image</key><dict><key>kind</key><string>file</string><key>path</key><string>" +
           scan.PathOf("bed.png") + "</string></dict>",
       "",
       "<key>adapter</key><dict><key>adapter-image</key><dict><key>kind</key><string>file</string>"
@@ -412,7 +417,7 @@ TEST(ImageFinding, AnAdapterPreviewOfTheSlideTemplateFindsItsFourSlides) {
   }
 }
 
-TEST(ImageFinding, AnAdapterPreviewOfNegativeStripsFindsTheTwelveFramesStripByStrip) {
+TEST(ImageFinding, AnAdapterPreviewOfNegativeStripsFindsTheTwelveFramesAndTheirGapColours) {
   EngineScan scan(ORV_SIM_ROOT);
   const orv_scan_images::Bed bed = ScanTheTemplate(scan, 2);
   // The zoning engine's negative finder is not built: each strip window's
@@ -421,14 +426,29 @@ TEST(ImageFinding, AnAdapterPreviewOfNegativeStripsFindsTheTwelveFramesStripBySt
   data.answers["FindNegatives"].regions = orv_test::TruthStripWindowFrames(bed.truth);
   orv_test::GridaneScript zoning(data);
   std::vector<Rect> window;
-  PreviewTheAdapter(scan, true, window);
+  const std::vector<Rect> photos = PreviewTheAdapter(scan, true, window);
   ExpectInTheWindow(window, bed.truth["regions"]);
+  // Each frame, made the current photo, answers its strip's gap colour
+  // (8 bits) as (0, red, green, blue); the frames come strip by strip.
+  const orv_scan_images::Truth& strips = bed.truth["strips"];
+  ASSERT_EQ(photos.size(), 4 * strips.size());
+  for (std::size_t i = 0; i < photos.size(); ++i) {
+    SCOPED_TRACE(i);
+    scan.engine->put_CurrentPhoto(std::int32_t(i));
+    scan.WhileBusy();
+    const auto* gap = CollabRecord<std::uint16_t>(scan.engine->CoGetValue(kIMinterframeGapColor));
+    ASSERT_NE(gap, nullptr);
+    const orv_scan_images::Truth& colour = strips.at(i / 4)["gapColour"];
+    EXPECT_EQ(gap[0], 0);
+    for (std::size_t c = 0; c < 3; ++c) EXPECT_NEAR(gap[c + 1], colour.at(c).number(), 3) << c;
+  }
 }
 
 TEST(ImageFinding, AnAdapterPreviewAnswersTheTemplateItIdentified) {
-  // The slide, strip and large-format templates, and film lying free (no
-  // template): the board's analysis answer is the template's type.
-  for (const int type : {1, 2, 3, 0}) {
+  // The slide, strip and large-format templates, slides on the lid's light
+  // and strips on its grey media, and film lying free (no template): the
+  // board's analysis answer is the template's type.
+  for (const int type : {1, 2, 3, 4, 5, 0}) {
     SCOPED_TRACE(type);
     EngineScan scan(ORV_SIM_ROOT);
     ScanTheTemplate(scan, type);

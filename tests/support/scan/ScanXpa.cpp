@@ -121,10 +121,11 @@ void Positive(Picture& p, const BedOptions& o, const Rect& r, bool turned) {
 }
 
 // The colour negative of a photo: the orange mask's light through base and
-// scene density (as the negatives bed's film), on the 0 … 255 scale.
+// scene density (as the negatives bed's film), on the 0 … 255 scale; `base`
+// more density in the film's base (one film stock from another).
 constexpr double kMask[3] = {0.25, 0.55, 0.85};
-double Negative(double s, int c) {
-  const double density = kMask[c] + 0.6 * std::max(0.0, std::log10(std::max(s, 1e-6)) + 1.3);
+double Negative(double s, int c, double base) {
+  const double density = base + kMask[c] + 0.6 * std::max(0.0, std::log10(std::max(s, 1e-6)) + 1.3);
   return 255.0 * std::pow(10.0, -density);
 }
 
@@ -158,14 +159,15 @@ Rect Slide(Picture& p, const BedOptions& o, double cx, double cy, bool turned) {
 }
 
 // A 35 mm strip of `frames` frames 36 x 24 mm (pitch 38 mm) from (left,
-// top) down; negative film, or positive (dark base) with frame `split`
-// crossed by a dark band. Appends the frames; the gap colour's sums.
+// top) down; negative film (its base `base` denser than the first stock's),
+// or positive (dark base) with frame `split` crossed by a dark band.
+// Appends the frames; the gap colour's sums.
 void Strip(Picture& p, const BedOptions& o, double left, double top, int frames, bool negative,
-           int split, Truth& strip) {
+           int split, double base, Truth& strip) {
   const double mm = 1 / 25.4, film = 35 * mm, along = 36 * mm, across = 24 * mm, pitch = 38 * mm;
   const Rect body{left, top, film, frames * pitch};
   Paint(p, body, [&](int x, int y, int c, double, double) {
-    return negative ? Negative(0, c) + Noise(o, x, y * 4 + c, 0.5) : 12.0;
+    return negative ? Negative(0, c, base) + Noise(o, x, y * 4 + c, 0.5) : 12.0;
   });
   strip.Set("corners", Truth::Corners(Inches(body)));
   Truth& list = strip.Set("frames", Truth::Array());
@@ -178,7 +180,7 @@ void Strip(Picture& p, const BedOptions& o, double left, double top, int frames,
         PhotoColour(v, 1 - u, rgb);
         return Negative(
             rgb[c] / 255.0 + 0.01 * Gaussian(o.seed, kXpaFilm, std::uint64_t(x), std::uint64_t(y)),
-            c);
+            c, base);
       });
     } else {
       Positive(p, o, q, true);
@@ -256,8 +258,9 @@ Bed MakeXpa(const BedOptions& o) {
       const Rect& w = g.stripWindows[s];
       Flat(p, w, kLight);
       Truth& strip = strips.Add(Truth::Dict());
+      // Three stocks, each strip's gaps a colour of their own.
       Strip(p, o, w.left + (w.width - 35 / 25.4) / 2, w.top + 0.1, 4, !positive, s == 1 ? 1 : -1,
-            strip);
+            0.05 * double(s), strip);
       frames(strip);
     }
     bed.truth.Set("strips", std::move(strips));
@@ -281,7 +284,7 @@ Bed MakeXpa(const BedOptions& o) {
     Truth strips = Truth::Array();
     for (int s = 0; s < 2; ++s) {
       Truth& strip = strips.Add(Truth::Dict());
-      Strip(p, o, 0.75 + 2.25 * s, 0.75, 3, true, -1, strip);
+      Strip(p, o, 0.75 + 2.25 * s, 0.75, 3, true, -1, 0.0, strip);
       frames(strip);
     }
     bed.truth.Set("strips", std::move(strips));

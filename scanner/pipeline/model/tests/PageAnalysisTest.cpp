@@ -284,6 +284,21 @@ TEST(PageAnalysis, TheEngineGetsTheStagesOwnCopiesOfTheTexts) {
   EXPECT_EQ(b.Vardeen()->fTexts[68], "Scanner 9000");
 }
 
+// The engine keeps its parameters from run to run: a profile without a
+// configuration text hands it null, never the text of an earlier run.
+TEST(PageAnalysis, AProfileWithoutATextHandsTheEngineNone) {
+  AnalysisBoard b;
+  std::string profile = "frame=35mm;gap=8";
+  b.engine.Set(kIMrcfData, reinterpret_cast<COLLAB_VALUE>(profile.data()));
+  b.engine.Set(kIMrcfDataSize, static_cast<COLLAB_VALUE>(profile.size()));
+  b.Preview(300, 200, 300, 9, false);
+  ASSERT_NE(b.Vardeen()->fParameters[77], 0);
+  b.engine.Set(kIMrcfData, 0);
+  b.engine.Set(kIMrcfDataSize, 0);
+  b.Preview(300, 200, 300, 9, false);
+  EXPECT_EQ(b.Vardeen()->fParameters[77], 0);
+}
+
 // The engine's gaps count in prescan pixels, the saved photos in 1/300
 // inch: a photo finds its gap at every preview resolution.
 TEST(PageAnalysis, APhotoFindsTheGapAroundItsMiddleAtEveryPreviewResolution) {
