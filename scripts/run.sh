@@ -304,8 +304,8 @@ stitch_workflow() {
   grep '^orv-stitch: ' "$run/workflow.log" | sed 's/^orv-stitch: /  /'
   grep -q '^orv-stitch: actionDidEnd StitchAction' "$run/workflow.log" ||
     { echo "run: the workflow's stitch did not run" >&2; return 1; }
-  grep -q '^orv-stitch: stopped: Action bundle not available for workflow step 2' \
-    "$run/workflow.log" && echo "run: the sample stops before its notice step: that action is not built yet"
+  grep -q '^orv-stitch: actionDidEnd StudioNotice' "$run/workflow.log" ||
+    { echo "run: the workflow did not reach its notice step" >&2; return 1; }
   if [ -s "$run/workflow.jpg" ]; then
     echo "run: files: $run/workflow.jpg"
   else

@@ -19,6 +19,7 @@
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/stitchfront/PanoramaReference.h"
+#include "tests/support/studio/RecordingStudio.h"
 
 extern char** environ;
 
@@ -185,7 +186,8 @@ TEST_F(StitchTool, ExitStatuses) {
   }
 }
 
-// As the automation host: the delegate's messages in order, and why a run stopped.
+// As the automation host: the delegate's messages in order, why a run stopped, and the
+// notices the sample's last step sent.
 TEST_F(StitchTool, AWorkflowRunsOnTheFilesAndSaysWhyItStopped) {
   orv_test::EnvironmentScope env;
   AsAutomationHost(env);
@@ -212,6 +214,7 @@ TEST_F(StitchTool, AWorkflowRunsOnTheFilesAndSaysWhyItStopped) {
     std::vector<std::string> says;  // in this order
     bool saved;
     bool stopped;
+    std::vector<std::string> notices = {};  // at the studio
   } rows[] = {
       {"the stitch alone",
        WithTiles({"--workflow", stitchOnly, "--out", pano}),
@@ -233,14 +236,14 @@ TEST_F(StitchTool, AWorkflowRunsOnTheFilesAndSaysWhyItStopped) {
        {"orv-stitch: actionDidEnd PanoSaver", "orv-stitch: workflowDidEnd"},
        false,
        false},
-      {"the sample, whose notice step is not installed",
+      {"the sample: stitch, save, notify",
        WithTiles({"--workflow", sample, "--out", pano}),
-       1,
-       {"orv-stitch: actionDidEnd PanoSaver", "orv-stitch: workflowDidEnd",
-        "orv-stitch: stopped: Action bundle not available for workflow step 2. Workflow "
-        "execution terminated"},
+       0,
+       {"orv-stitch: actionDidEnd PanoSaver", "orv-stitch: actionDidBegin StudioNotice",
+        "orv-stitch: actionDidEnd StudioNotice", "orv-stitch: workflowDidEnd"},
        true,
-       true},
+       false,
+       {"fNew [" + dir_.Path() + ", " + pano + "]", "addF " + dir_.Path()}},
       {"a file that is no picture",
        Command({"--workflow", stitchOnly, files_.paths[0], broken}),
        1,
@@ -261,6 +264,9 @@ TEST_F(StitchTool, AWorkflowRunsOnTheFilesAndSaysWhyItStopped) {
        false,
        false},
   };
+  // The photo studio, where the sample's last step sends its notices.
+  orv_test::RecordingStudio studio;
+  ASSERT_TRUE(studio.IsOpen());
   for (const auto& r : rows) {
     std::filesystem::remove(pano);
     Child child(r.argv);
@@ -272,6 +278,7 @@ TEST_F(StitchTool, AWorkflowRunsOnTheFilesAndSaysWhyItStopped) {
     }
     EXPECT_EQ(child.output().find("stopped:") != std::string::npos, r.stopped) << r.name;
     EXPECT_EQ(std::filesystem::exists(pano), r.saved) << r.name;
+    EXPECT_EQ(studio.EventsBeforeTheMark(), r.notices) << r.name;
     if (r.saved) {
       const io::RGBImage saved = Decode(pano);
       EXPECT_GT(saved.width, 320) << r.name;
