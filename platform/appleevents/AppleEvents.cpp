@@ -420,10 +420,17 @@ OSErr Exchange(const std::string& path, int fd, const Peer& peer, const AppleEve
 
 }  // namespace
 
+namespace {
+
+// What a file reference may hold: an absolute path without a 0 byte.
+bool IsReferencePath(const std::string& path) {
+  return !path.empty() && path.front() == '/' && path.find('\0') == std::string::npos;
+}
+
+}  // namespace
+
 OSErr CreateFSRefDesc(const FSRef& ref, AEDesc* result) {
-  if (!result || ref.path.empty() || ref.path.front() != '/' ||
-      ref.path.find('\0') != std::string::npos)
-    return paramErr;
+  if (!result || !IsReferencePath(ref.path)) return paramErr;
   return AECreateDesc(typeFSRef, ref.path.data(), static_cast<Size>(ref.path.size()), result);
 }
 
@@ -441,8 +448,7 @@ namespace {
 
 OSErr PathToFSRef(const std::vector<std::uint8_t>& bytes, FSRef* ref) {
   const std::string path(bytes.begin(), bytes.end());
-  if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos)
-    return errAECoercionFail;
+  if (!IsReferencePath(path)) return errAECoercionFail;
   ref->path = path;
   return 0;
 }

@@ -140,8 +140,8 @@ std::string SocketPathForSignature(OSType signature);
 // and effective user, then remembered, since no other user can replace a
 // folder of ours of mode 0700. Empty when it cannot be had.
 std::string CheckedPrivateFolder();
-// AESend (kAEWaitReply) to the server at `path` rather than to the
-// event's target.
+// AESend to the server at `path` rather than to the event's target (a
+// null `reply`: without waiting for one, as below).
 OSErr SendToSocket(const std::string& path, const AppleEvent* event, AppleEvent* reply,
                    long timeOutInTicks);
 // AESend to `signature`'s server: on the connection kept from the previous

@@ -85,7 +85,9 @@ class PrintingDelegate final : public orv::actions::OrvActionJobDelegate {
 // "StitchCancelled" and "StitchFailed" as they are posted.
 class StitchEnds final {
  public:
-  void Heard(const NSNotification& notification) { Say("notification " + notification.name); }
+  void Heard(const NSNotification& notification) {
+    Say(std::string("notification ").append(notification.name));
+  }
 };
 
 // Shows everything through another backend (Qt's), and tells the host of
@@ -163,7 +165,8 @@ void SheetBegun(const WorkflowRun& run, NSWindow& sheet) {
   }
   if (!run.saveSheetPicture.empty() && dynamic_cast<NSSavePanel*>(&sheet) != nullptr) {
     const bool written = orv::appkit::GrabToPNG(sheet, run.saveSheetPicture);
-    Say(written ? "save sheet: " + run.saveSheetPicture : "save sheet: no picture");
+    Say(written ? std::string("save sheet: ").append(run.saveSheetPicture)
+                : "save sheet: no picture");
   }
 }
 

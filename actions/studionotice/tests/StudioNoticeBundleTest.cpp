@@ -98,8 +98,9 @@ TEST_F(StudioNoticeBundleTest, TwoItemsSendFourEventsAndLaunchTheStudioAfterEach
   const std::string one = fFolder.PathOf("pictures/one"), two = fFolder.PathOf("pictures/two");
   EXPECT_EQ(Run({first, second}), 4);
   EXPECT_EQ(studio.EventsBeforeTheMark(),
-            (std::vector<std::string>{"fNew [" + one + ", " + first + "]", "addF " + one,
-                                      "fNew [" + two + ", " + second + "]", "addF " + two}));
+            (std::vector<std::string>{
+                std::string("fNew [") + one + ", " + first + "]", std::string("addF ") + one,
+                std::string("fNew [") + two + ", " + second + "]", std::string("addF ") + two}));
 }
 
 // Nothing is sent for an item without a path, nor for a job without items;

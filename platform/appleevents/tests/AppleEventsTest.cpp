@@ -535,9 +535,9 @@ TEST_F(AppleEventsTest, ANoReplySendReturnsBeforeTheHandlerRuns) {
       FSRef ref;
       if (direct.descriptorType == typeAEList && AECountItems(&direct, &count) == 0) {
         for (long i = 1; i <= count; ++i)
-          if (GetNthFSRef(&direct, i, &ref) == 0) record += " " + ref.path;
+          if (GetNthFSRef(&direct, i, &ref) == 0) record.append(" ").append(ref.path);
       } else if (GetFSRef(&direct, &ref) == 0) {
-        record += " ref " + ref.path;
+        record.append(" ref ").append(ref.path);
       }
       AEDisposeDesc(&direct);
       seen.push_back(record);
@@ -569,9 +569,10 @@ TEST_F(AppleEventsTest, ANoReplySendReturnsBeforeTheHandlerRuns) {
   EXPECT_TRUE(seen.empty());
   EXPECT_TRUE(KeepsConnectionTo(kSignature));
   while (seen.size() < 4) fServer.Poll(-1);
-  EXPECT_EQ(seen,
-            (std::vector<std::string>{"list " + folder + " " + file, "list " + folder + " " + file,
-                                      "one ref " + folder, "one ref " + folder}));
+  EXPECT_EQ(seen, (std::vector<std::string>{std::string("list ") + folder + " " + file,
+                                            std::string("list ") + folder + " " + file,
+                                            std::string("one ref ") + folder,
+                                            std::string("one ref ") + folder}));
   // No reply was written for them: a waiting request on the same
   // connection gets its own.
   std::atomic<bool> serving{true};
@@ -596,7 +597,7 @@ TEST(AppleEventsFileReferenceTest, PathsAndDirectObjects) {
   const Row rows[] = {
       {"/", 0},
       {"/tmp/a b/ü.jpg", 0},
-      {"/" + std::string(300, 'p'), 0},
+      {std::string("/").append(300, 'p'), 0},
       {"relative/x.jpg", paramErr},
       {"", paramErr},
       {std::string("/a\0b", 4), paramErr},

@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -41,9 +40,8 @@ class RecordingStudio {
 
   RecordingStudio() {
     if (::pipe(fStop) != 0) return;
-    std::promise<bool> opened;
-    std::future<bool> isOpen = opened.get_future();
-    fThread = std::thread([this, &opened] { Serve(opened); });
+    std::future<bool> isOpen = fOpened.get_future();
+    fThread = std::thread([this] { Serve(); });
     fOpen = isOpen.get();
   }
   RecordingStudio(const RecordingStudio&) = delete;
@@ -92,12 +90,14 @@ class RecordingStudio {
     long count = 0;
     if (direct.descriptorType == typeAEList && AECountItems(&direct, &count) == 0) {
       text += " [";
-      for (long i = 1; i <= count; ++i)
-        text += (i > 1 ? ", " : "") +
-                (orv::ae::GetNthFSRef(&direct, i, &ref) == 0 ? ref.path : std::string("?"));
+      for (long i = 1; i <= count; ++i) {
+        if (i > 1) text += ", ";
+        text += orv::ae::GetNthFSRef(&direct, i, &ref) == 0 ? ref.path : "?";
+      }
       text += "]";
     } else {
-      text += " " + (orv::ae::GetFSRef(&direct, &ref) == 0 ? ref.path : std::string("?"));
+      text += " ";
+      text += orv::ae::GetFSRef(&direct, &ref) == 0 ? ref.path : "?";
     }
     AEDisposeDesc(&direct);
     return text;
@@ -105,7 +105,7 @@ class RecordingStudio {
 
  private:
   // The server's thread: it opens, serves while woken and closes.
-  void Serve(std::promise<bool>& opened) {
+  void Serve() {
     orv::ae::EventServer server;
     for (AEEventID id : {kNewFiles, kAddFolder, kMark}) {
       server.InstallHandler(kClass, id, [this, id](const AppleEvent& event, AppleEvent&) {
@@ -116,7 +116,7 @@ class RecordingStudio {
       });
     }
     const bool open = server.Open(kSignature) == 0;
-    opened.set_value(open);
+    fOpened.set_value(open);
     while (open) {
       pollfd watch[2] = {{server.WaitDescriptor(), POLLIN, 0}, {fStop[0], POLLIN, 0}};
       if (::poll(watch, 2, -1) < 0) continue;
@@ -127,6 +127,7 @@ class RecordingStudio {
   }
 
   int fStop[2] = {-1, -1};
+  std::promise<bool> fOpened;
   bool fOpen = false;
   std::thread fThread;
   std::mutex fMutex;

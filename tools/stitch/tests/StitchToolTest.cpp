@@ -241,12 +241,14 @@ TEST_F(StitchTool, AWorkflowRunsOnTheFilesAndSaysWhyItStopped) {
       {"the sample: stitch, save, notify",
        WithTiles({"--workflow", sample, "--out", pano, "--save-sheet-png", sheet}),
        0,
-       {"orv-stitch: actionDidBegin PanoSaver", "orv-stitch: save sheet: " + sheet,
-        "orv-stitch: actionDidEnd PanoSaver", "orv-stitch: actionDidBegin StudioNotice",
-        "orv-stitch: actionDidEnd StudioNotice", "orv-stitch: workflowDidEnd"},
+       {"orv-stitch: actionDidBegin PanoSaver",
+        std::string("orv-stitch: save sheet: ").append(sheet), "orv-stitch: actionDidEnd PanoSaver",
+        "orv-stitch: actionDidBegin StudioNotice", "orv-stitch: actionDidEnd StudioNotice",
+        "orv-stitch: workflowDidEnd"},
        true,
        false,
-       {"fNew [" + dir_.Path() + ", " + pano + "]", "addF " + dir_.Path()}},
+       {std::string("fNew [").append(dir_.Path()).append(", ").append(pano).append("]"),
+        std::string("addF ").append(dir_.Path())}},
       {"the stitch's Cancel pressed as its panel comes up",
        WithTiles(
            {"--workflow", sample, "--out", pano, "--save-sheet-png", sheet, "--cancel-stitch"}),
@@ -298,7 +300,8 @@ TEST_F(StitchTool, AWorkflowRunsOnTheFilesAndSaysWhyItStopped) {
     }
     // The save sheet's picture, written when the sheet came up: the panel with its accessory.
     const bool sheetShown =
-        std::find(r.says.begin(), r.says.end(), "orv-stitch: save sheet: " + sheet) != r.says.end();
+        std::find(r.says.begin(), r.says.end(),
+                  std::string("orv-stitch: save sheet: ").append(sheet)) != r.says.end();
     const auto picture = io::ImageSource::CreateWithFile(sheet);
     EXPECT_EQ(picture != nullptr, sheetShown) << r.name;
     if (picture != nullptr && sheetShown) {
