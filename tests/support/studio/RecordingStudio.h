@@ -13,6 +13,7 @@
 // server serves its connections in the order they came, so what a sender
 // had written before is recorded by then.
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -39,7 +40,7 @@ class RecordingStudio {
   static constexpr AEEventID kMark = 0x6D61726B;       // 'mark', the studio's own
 
   RecordingStudio() {
-    if (::pipe(fStop) != 0) return;
+    if (::pipe2(fStop, O_CLOEXEC) != 0) return;
     std::future<bool> isOpen = fOpened.get_future();
     fThread = std::thread([this] { Serve(); });
     fOpen = isOpen.get();
