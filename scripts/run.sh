@@ -21,7 +21,8 @@
 # build/run/stitch/panorama.jpg, with its report; then runs the sample
 # photo workflow (stitch, save, notify) with orv-stitch --workflow on a copy
 # of the set whose first tile is stored turned (EXIF orientation 6), the
-# save answered with build/run/stitch/workflow.jpg.  It leaves nothing running.  The scheduler part needs root: without it, it runs
+# save answered with build/run/stitch/workflow.jpg, the save sheet's picture
+# in build/screens/stitch/save-sheet.png.  It leaves nothing running.  The scheduler part needs root: without it, it runs
 # through sudo.  ORV_JOBS, when set, is the number of parallel jobs of the
 # build (default: every processor), as for the test command.
 set -euo pipefail
@@ -297,17 +298,20 @@ stitch_workflow() {
   build/tools/stitchtiles/orv-stitchtiles --cols 5 --width 1600 --height 1200 --jitter-y 20 \
     --gain-low 0.95 --gain-high 1.05 --orientations --out "$run/workflow" > /dev/null
   mv "$run/workflow/turned_6.jpg" "$run/workflow/tile_00.jpg"
-  echo "run: orv-stitch --workflow $sample --out $run/workflow.jpg $run/workflow/tile_*.jpg"
+  local sheet=build/screens/stitch/save-sheet.png
+  mkdir -p build/screens/stitch
+  rm -f "$sheet"
+  echo "run: orv-stitch --workflow $sample --out $run/workflow.jpg --save-sheet-png $sheet $run/workflow/tile_*.jpg"
   ORV_ROOT=$PWD/build/root QT_QPA_PLATFORM=offscreen \
-    "$stitcher" --workflow "$sample" --out "$run/workflow.jpg" "$run"/workflow/tile_*.jpg \
-    > "$run/workflow.log" 2>&1 || true
+    "$stitcher" --workflow "$sample" --out "$run/workflow.jpg" --save-sheet-png "$sheet" \
+    "$run"/workflow/tile_*.jpg > "$run/workflow.log" 2>&1 || true
   grep '^orv-stitch: ' "$run/workflow.log" | sed 's/^orv-stitch: /  /'
   grep -q '^orv-stitch: actionDidEnd StitchAction' "$run/workflow.log" ||
     { echo "run: the workflow's stitch did not run" >&2; return 1; }
-  grep -q '^orv-stitch: stopped: Action bundle not available for workflow step 2' \
-    "$run/workflow.log" && echo "run: the sample stops before its notice step: that action is not built yet"
+  grep -q '^orv-stitch: actionDidEnd StudioNotice' "$run/workflow.log" ||
+    { echo "run: the workflow did not reach its notice step" >&2; return 1; }
   if [ -s "$run/workflow.jpg" ]; then
-    echo "run: files: $run/workflow.jpg"
+    echo "run: files: $run/workflow.jpg, the save sheet $sheet"
   else
     echo "run: the sample saved nothing" >&2
     return 1

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "actions/runtime/OrvActionsError.h"
+#include "platform/appkit/NSWorkspace.h"
 #include "platform/cf/OrvRoot.h"
 #include "platform/imageio/ImageIO.h"
 
@@ -17,11 +18,6 @@ namespace {
 
 constexpr char kAutomationApplication[] = "orvAutomation.app";
 constexpr char kPlistExtension[] = ".plist";
-
-bool IsFolder(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 std::string UserDataFolder() {
   const char* data = std::getenv("XDG_DATA_HOME");
@@ -48,8 +44,9 @@ std::vector<std::string> FilesOfScope(int scope) {
 }  // namespace
 
 std::string OrvWorkflowStorage::AutomationApplicationPath() {
-  const std::string installed = orv::GetOrvRoot() + "/Applications/" + kAutomationApplication;
-  if (IsFolder(installed)) return installed;
+  if (const std::optional<std::string> installed =
+          NSWorkspace::SharedWorkspace().FullPathForApplication(kAutomationApplication))
+    return *installed;
   return ApplicationSupportFolderInDomain(kLocalDomain) + "/Orvane/" + kAutomationApplication;
 }
 

@@ -3,9 +3,10 @@
 // a user folder (docs/photo-actions.md, "Folders").
 //
 //   local  the automation host's Contents/OrvWorkflows: the host is
-//          $ORV_ROOT/Applications/orvAutomation.app when that folder
-//          exists, else $ORV_ROOT/Library/Application Support/Orvane/
-//          orvAutomation.app
+//          where the workspace finds the application orvAutomation.app
+//          (NSWorkspace's FullPathForApplication: in $ORV_ROOT/Applications
+//          when it is there), else $ORV_ROOT/Library/Application Support/
+//          Orvane/orvAutomation.app
 //   user   $XDG_DATA_HOME (else ~/.local/share)/Orvane/Workflows
 //
 // The folders are found afresh on every call and never created. Documents

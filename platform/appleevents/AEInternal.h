@@ -14,7 +14,8 @@ struct OpaqueAEDataStorage {
   };
   // A plain descriptor's bytes.
   std::vector<std::uint8_t> bytes;
-  // A list's items; an event's direct object.
+  // A list's items; an event's direct object (its one descriptor when
+  // directIsList is false).
   std::vector<Item> items;
   // An event's fields.
   AEEventClass eventClass = 0;
@@ -22,13 +23,19 @@ struct OpaqueAEDataStorage {
   std::uint32_t returnID = 0;
   OSType target = 0;
   bool hasDirectObject = false;
+  bool directIsList = true;
 };
 
 namespace orv::ae {
 
 inline constexpr std::uint32_t kRequestKind = 0x61657674;  // 'aevt'
 inline constexpr std::uint32_t kReplyKind = 0x61657270;    // 'aerp'
-inline constexpr AEEventID kReplyEventID = 0x616E7372;     // 'ansr'
+// A request that is answered by no reply (kAENoReply).
+inline constexpr std::uint32_t kNoReplyKind = 0x61656E72;  // 'aenr'
+// The item count of a direct object that is one descriptor, not a list:
+// exactly one item follows.
+inline constexpr std::uint32_t kPlainDirectCount = 0xFFFFFFFF;
+inline constexpr AEEventID kReplyEventID = 0x616E7372;  // 'ansr'
 inline constexpr std::size_t kMessageHeaderSize = 24;
 
 struct WireMessage {
@@ -38,6 +45,8 @@ struct WireMessage {
   std::uint32_t returnID = 0;
   std::int32_t error = 0;
   std::vector<OpaqueAEDataStorage::Item> items;
+  // The one item is the direct object itself.
+  bool plainDirect = false;
 };
 
 // Appends the message's frame to `frame`; false (nothing appended) when it

@@ -19,13 +19,15 @@ std::uint32_t Get32(const std::vector<std::uint8_t>& in, std::size_t at) {
 
 bool EncodeMessage(const WireMessage& message, std::vector<std::uint8_t>& frame) {
   if (message.items.size() > kMaxItems) return false;
+  if (message.plainDirect && message.items.size() != 1) return false;
   std::vector<std::uint8_t> body;
   Put32(body, message.kind);
   Put32(body, message.eventClass);
   Put32(body, message.eventID);
   Put32(body, message.returnID);
   Put32(body, static_cast<std::uint32_t>(message.error));
-  Put32(body, static_cast<std::uint32_t>(message.items.size()));
+  Put32(body,
+        message.plainDirect ? kPlainDirectCount : static_cast<std::uint32_t>(message.items.size()));
   for (const auto& item : message.items) {
     if (item.data.size() > kMaxMessageSize) return false;
     Put32(body, item.type);
@@ -45,7 +47,8 @@ bool DecodeMessage(const std::vector<std::uint8_t>& body, WireMessage& message) 
   decoded.eventID = Get32(body, 8);
   decoded.returnID = Get32(body, 12);
   decoded.error = static_cast<std::int32_t>(Get32(body, 16));
-  const std::uint32_t count = Get32(body, 20);
+  decoded.plainDirect = Get32(body, 20) == kPlainDirectCount;
+  const std::uint32_t count = decoded.plainDirect ? 1 : Get32(body, 20);
   if (count > kMaxItems) return false;
   std::size_t at = kMessageHeaderSize;
   for (std::uint32_t i = 0; i < count; ++i) {
@@ -70,6 +73,7 @@ OSErr EventFromMessage(const WireMessage& message, AppleEvent* event) {
   storage->returnID = message.returnID;
   storage->items = message.items;
   storage->hasDirectObject = !message.items.empty();
+  storage->directIsList = !message.plainDirect;
   event->descriptorType = typeAppleEvent;
   event->dataHandle = storage;
   return 0;
@@ -82,7 +86,10 @@ WireMessage MessageFromEvent(const AppleEvent& event, std::uint32_t kind) {
     message.eventClass = event.dataHandle->eventClass;
     message.eventID = event.dataHandle->eventID;
     message.returnID = event.dataHandle->returnID;
-    if (event.dataHandle->hasDirectObject) message.items = event.dataHandle->items;
+    if (event.dataHandle->hasDirectObject) {
+      message.items = event.dataHandle->items;
+      message.plainDirect = !event.dataHandle->directIsList;
+    }
   }
   return message;
 }

@@ -140,19 +140,32 @@ OSErr AECreateAppleEvent(AEEventClass eventClass, AEEventID eventID, const AEAdd
 
 OSErr AEPutParamDesc(AppleEvent* event, AEKeyword keyword, const AEDesc* desc) {
   if (!IsEvent(event)) return errAENotAEDesc;
-  if (keyword != keyDirectObject || !IsList(desc)) return errAEWrongDataType;
-  event->dataHandle->items = desc->dataHandle->items;
-  event->dataHandle->hasDirectObject = true;
+  if (keyword != keyDirectObject || !desc || !desc->dataHandle ||
+      desc->descriptorType == typeAppleEvent)
+    return errAEWrongDataType;
+  Storage& storage = *event->dataHandle;
+  storage.directIsList = IsList(desc);
+  if (storage.directIsList)
+    storage.items = desc->dataHandle->items;
+  else
+    storage.items = {Storage::Item{desc->descriptorType, desc->dataHandle->bytes}};
+  storage.hasDirectObject = true;
   return 0;
 }
 
 OSErr AEGetParamDesc(const AppleEvent* event, AEKeyword keyword, DescType desiredType,
                      AEDesc* result) {
   if (!IsEvent(event) || !result) return errAENotAEDesc;
-  if (keyword != keyDirectObject || !event->dataHandle->hasDirectObject) return errAEDescNotFound;
+  const Storage& storage = *event->dataHandle;
+  if (keyword != keyDirectObject || !storage.hasDirectObject) return errAEDescNotFound;
+  if (!storage.directIsList && desiredType != typeAEList) {
+    const Storage::Item& item = storage.items.front();
+    if (desiredType != typeWildCard && desiredType != item.type) return errAECoercionFail;
+    return AECreateDesc(item.type, item.data.data(), static_cast<Size>(item.data.size()), result);
+  }
   if (desiredType != typeWildCard && desiredType != typeAEList) return errAECoercionFail;
   AECreateList(nullptr, 0, false, result);
-  result->dataHandle->items = event->dataHandle->items;
+  result->dataHandle->items = storage.items;
   return 0;
 }
 
@@ -170,6 +183,12 @@ OSErr AEGetEventID(const AppleEvent* event, AEEventID* eventID) {
 
 OSErr AESend(const AppleEvent* event, AppleEvent* reply, AESendMode sendMode, AESendPriority,
              long timeOutInTicks, AEIdleUPP, AEFilterUPP) {
+  if (sendMode == kAENoReply) {
+    if (reply) *reply = AEDesc{typeNull, nullptr};
+    if (!IsEvent(event)) return errAENotAEDesc;
+    if (timeOutInTicks <= 0 && timeOutInTicks != kNoTimeOut) return paramErr;
+    return orv::ae::SendToSignature(event->dataHandle->target, event, nullptr, kNoTimeOut);
+  }
   if (!IsEvent(event) || !reply) return errAENotAEDesc;
   if (sendMode != kAEWaitReply) return paramErr;
   return orv::ae::SendToSignature(event->dataHandle->target, event, reply, timeOutInTicks);
@@ -323,12 +342,14 @@ namespace {
 
 OSErr Exchange(const std::string& path, int fd, const Peer& peer, const AppleEvent* event,
                AppleEvent* reply, long timeOutInTicks) {
-  if (!IsEvent(event) || !reply || timeOutInTicks <= 0) {
+  // Without a reply to wait for, the event is sent as soon as it is written.
+  const bool waits = reply != nullptr;
+  if (!IsEvent(event) || (waits && timeOutInTicks <= 0)) {
     if (fd >= 0) Kept().Keep(path, fd, peer);  // nothing was sent on it
-    if (!IsEvent(event) || !reply) return errAENotAEDesc;
+    if (!IsEvent(event)) return errAENotAEDesc;
     return paramErr;
   }
-  const WireMessage request = MessageFromEvent(*event, kRequestKind);
+  const WireMessage request = MessageFromEvent(*event, waits ? kRequestKind : kNoReplyKind);
   std::vector<std::uint8_t> frame;
   if (!EncodeMessage(request, frame)) {
     if (fd >= 0) Kept().Keep(path, fd, peer);
@@ -349,6 +370,11 @@ OSErr Exchange(const std::string& path, int fd, const Peer& peer, const AppleEve
       ::close(fd);
       return connectionInvalid;
     }
+  }
+  if (!waits) {
+    // Nothing comes back on it: the connection stays clean for the next.
+    Kept().Keep(path, fd, peer);
+    return 0;
   }
   OSErr result = connectionInvalid;
   bool answered = false;
@@ -393,5 +419,56 @@ OSErr Exchange(const std::string& path, int fd, const Peer& peer, const AppleEve
 }
 
 }  // namespace
+
+namespace {
+
+// What a file reference may hold: an absolute path without a 0 byte.
+bool IsReferencePath(const std::string& path) {
+  return !path.empty() && path.front() == '/' && path.find('\0') == std::string::npos;
+}
+
+}  // namespace
+
+OSErr CreateFSRefDesc(const FSRef& ref, AEDesc* result) {
+  if (!result || !IsReferencePath(ref.path)) return paramErr;
+  return AECreateDesc(typeFSRef, ref.path.data(), static_cast<Size>(ref.path.size()), result);
+}
+
+OSErr PutFSRef(AEDescList* list, long index, const FSRef& ref) {
+  AEDesc desc{typeNull, nullptr};
+  const OSErr made = CreateFSRefDesc(ref, &desc);
+  if (made != 0) return made;
+  const auto& bytes = desc.dataHandle->bytes;
+  const OSErr put = AEPutPtr(list, index, typeFSRef, bytes.data(), static_cast<Size>(bytes.size()));
+  AEDisposeDesc(&desc);
+  return put;
+}
+
+namespace {
+
+OSErr PathToFSRef(const std::vector<std::uint8_t>& bytes, FSRef* ref) {
+  const std::string path(bytes.begin(), bytes.end());
+  if (!IsReferencePath(path)) return errAECoercionFail;
+  ref->path = path;
+  return 0;
+}
+
+}  // namespace
+
+OSErr GetFSRef(const AEDesc* desc, FSRef* ref) {
+  if (!desc || !ref) return paramErr;
+  if (desc->descriptorType != typeFSRef || !desc->dataHandle) return errAECoercionFail;
+  return PathToFSRef(desc->dataHandle->bytes, ref);
+}
+
+OSErr GetNthFSRef(const AEDescList* list, long index, FSRef* ref) {
+  if (!ref) return paramErr;
+  if (!IsList(list)) return errAEWrongDataType;
+  const auto& items = list->dataHandle->items;
+  if (index < 1 || index > static_cast<long>(items.size())) return errAEIllegalIndex;
+  const Storage::Item& item = items[static_cast<std::size_t>(index - 1)];
+  if (item.type != typeFSRef) return errAECoercionFail;
+  return PathToFSRef(item.data, ref);
+}
 
 }  // namespace orv::ae

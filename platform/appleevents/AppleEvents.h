@@ -6,10 +6,12 @@
 // docs/twain-bridge.md ("Transport") is the wire.
 //
 // What travels of an event: its class, id and return id, and its direct
-// object (keyDirectObject), a list of items of plain data (AEPutPtr). No
-// other parameter, attribute or coercion exists here: AEGetNthPtr answers
-// errAECoercionFail for an item of another type than the one asked
-// (typeWildCard takes any).
+// object (keyDirectObject): a list of items of plain data (AEPutPtr), or
+// one descriptor of plain data. No other parameter, attribute or coercion
+// exists here (but a plain direct object asked for as a list, which gives
+// a list of one): AEGetNthPtr answers errAECoercionFail for an item of
+// another type than the one asked (typeWildCard takes any). A file
+// reference (typeFSRef) holds its absolute path (FSRef of LaunchTypes.h).
 
 #include "platform/carbon/MacTypes.h"
 #include "platform/launch/LaunchTypes.h"
@@ -45,12 +47,15 @@ enum : DescType {
   typeAEList = 0x6C697374,         // 'list'
   typeAppleEvent = 0x61657674,     // 'aevt'
   typeApplSignature = 0x7369676E,  // 'sign'
+  typeFSRef = 0x66737266,          // 'fsrf'
 };
 enum : AEKeyword { keyDirectObject = 0x2D2D2D2D };  // '----'
 enum : AEReturnID { kAutoGenerateReturnID = -1 };
 enum : AETransactionID { kAnyTransactionID = 0 };
 enum : AESendMode { kAENoReply = 0x00000001, kAEWaitReply = 0x00000003 };
 enum : AESendPriority { kAENormalPriority = 0 };
+// A time-out for a send that waits for nothing (kAENoReply).
+enum : long { kNoTimeOut = -2 };
 
 // With paramErr (MacTypes.h), procNotFound, connectionInvalid and
 // errAEEventNotHandled (LaunchTypes.h).
@@ -87,9 +92,12 @@ OSErr AEGetDescData(const AEDesc* desc, void* data, Size maximumSize);
 // descriptor). kAutoGenerateReturnID gives the event a return id of its own.
 OSErr AECreateAppleEvent(AEEventClass eventClass, AEEventID eventID, const AEAddressDesc* target,
                          AEReturnID returnID, AETransactionID transactionID, AppleEvent* result);
-// Only keyDirectObject, with a list, is kept (errAEWrongDataType else).
+// Only keyDirectObject is kept, with a list or a descriptor of plain data
+// (errAEWrongDataType else: another keyword, an event, a null descriptor).
 OSErr AEPutParamDesc(AppleEvent* event, AEKeyword keyword, const AEDesc* desc);
-// A copy of the direct object; errAEDescNotFound when the event has none.
+// A copy of the direct object; errAEDescNotFound when the event has none,
+// errAECoercionFail when it is not of `desiredType` (typeWildCard takes
+// any; typeAEList takes a plain one as a list of one item).
 OSErr AEGetParamDesc(const AppleEvent* event, AEKeyword keyword, DescType desiredType,
                      AEDesc* result);
 OSErr AEGetEventClass(const AppleEvent* event, AEEventClass* eventClass);
@@ -99,14 +107,18 @@ typedef Boolean (*AEIdleUPP)(void* event, long* sleepTime, void** mouseRgn);
 typedef Boolean (*AEFilterUPP)(void* event, long returnID, long transactionID,
                                const AEAddressDesc* sender);
 
-// Sends the event to its target's socket and waits for the reply, at most
-// `timeOutInTicks` (1/60 s, above 0: there is no endless wait). kAEWaitReply
-// is the only mode; the priority and both procedures are not used. Results:
-// the reply's error (0: `reply` holds the reply, whose direct object is
-// what the handler put), procNotFound when no server of the signature
-// accepts, connectionInvalid when the peer closes (or refuses this user)
-// before its reply, errAETimeout when the time passes, paramErr for a time
-// of 0 or less, another mode, or an event above the message bound.
+// Sends the event to its target's socket. kAEWaitReply waits for the
+// reply, at most `timeOutInTicks` (1/60 s, above 0: there is no endless
+// wait); kAENoReply returns once the event is written (the receiver sends
+// no reply; `reply`, which may be null, is a null descriptor), with a
+// time-out above 0 or kNoTimeOut. The priority and both procedures are not
+// used. Results: the reply's error (0: `reply` holds the reply, whose
+// direct object is what the handler put; always 0 for kAENoReply),
+// procNotFound when no server of the signature accepts, connectionInvalid
+// when the peer closes (or refuses this user) before its reply or before
+// the event was written, errAETimeout when the time passes, paramErr for
+// another time (kNoTimeOut with kAEWaitReply too), another mode, or an
+// event above the message bound.
 OSErr AESend(const AppleEvent* event, AppleEvent* reply, AESendMode sendMode,
              AESendPriority sendPriority, long timeOutInTicks, AEIdleUPP idleProc,
              AEFilterUPP filterProc);
@@ -128,14 +140,26 @@ std::string SocketPathForSignature(OSType signature);
 // and effective user, then remembered, since no other user can replace a
 // folder of ours of mode 0700. Empty when it cannot be had.
 std::string CheckedPrivateFolder();
-// AESend to the server at `path` rather than to the event's target.
+// AESend to the server at `path` rather than to the event's target (a
+// null `reply`: without waiting for one, as below).
 OSErr SendToSocket(const std::string& path, const AppleEvent* event, AppleEvent* reply,
                    long timeOutInTicks);
 // AESend to `signature`'s server: on the connection kept from the previous
 // request when there is one (its path was checked when it was made), else on
-// a new one to SocketPathForSignature.
+// a new one to SocketPathForSignature. A null `reply` sends the event
+// without waiting for one (kAENoReply).
 OSErr SendToSignature(OSType signature, const AppleEvent* event, AppleEvent* reply,
                       long timeOutInTicks);
+
+// File references as descriptors and list items (typeFSRef): the data is
+// the reference's absolute path, its bytes without a terminator. paramErr
+// for a path that is not absolute or holds a 0 byte.
+OSErr CreateFSRefDesc(const FSRef& ref, AEDesc* result);
+OSErr PutFSRef(AEDescList* list, long index, const FSRef& ref);
+// The reference a typeFSRef descriptor or item holds: errAECoercionFail for
+// another type or data that is no absolute path; the list's errors else.
+OSErr GetFSRef(const AEDesc* desc, FSRef* ref);
+OSErr GetNthFSRef(const AEDescList* list, long index, FSRef* ref);
 // Whether AESend keeps a connection to `signature`'s server (in this
 // process's private folder) that the server has not closed: the server is
 // there without a new connection being made to it.

@@ -114,7 +114,7 @@ void EventServer::Serve(Connection& connection, int& handled) {
     if (taken == orv::cf::FrameResult::kNeedMore) break;
     WireMessage request;
     const auto handler = taken == orv::cf::FrameResult::kFrame && DecodeMessage(body, request) &&
-                                 request.kind == kRequestKind
+                                 (request.kind == kRequestKind || request.kind == kNoReplyKind)
                              ? fHandlers.find({request.eventClass, request.eventID})
                              : fHandlers.end();
     if (handler == fHandlers.end()) {
@@ -134,12 +134,13 @@ void EventServer::Serve(Connection& connection, int& handled) {
     answer.error = error;
     AEDisposeDesc(&event);
     AEDisposeDesc(&reply);
+    ++handled;
+    if (request.kind == kNoReplyKind) continue;  // its sender waits for nothing
     if (!EncodeMessage(answer, connection.out)) {
       answer.items.clear();
       answer.error = errAEReplyNotValid;
       EncodeMessage(answer, connection.out);
     }
-    ++handled;
   }
   // What is left of a connection that ended is a message cut short.
   if (connection.ended && !connection.in.empty()) connection.drop = connection.dropped = true;

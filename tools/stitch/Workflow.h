@@ -12,6 +12,11 @@ struct WorkflowRun {
   bool answerSave = false;          // the next save panel is answered ahead:
   std::optional<std::string> save;  // Save to this path, or (nothing) Cancel
   std::vector<std::string> files;
+  // The stitch's progress panel has its Cancel pressed as it comes up.
+  bool cancelStitch = false;
+  // Where the save sheet's picture is written (PNG) as it comes up; empty:
+  // nowhere.
+  std::string saveSheetPicture;
 };
 
 // Runs the workflow on the files; 0 when it ran to its end, 1 when it was

@@ -36,10 +36,12 @@ namespace {
 constexpr orv::tools::Usage kUsage = {
     "orv-stitch",
     "usage: orv-stitch [--rows R] --out FILE FILES...\n"
-    "       orv-stitch --workflow ID|DOCUMENT [--out FILE | --cancel-save] FILES...\n"
+    "       orv-stitch --workflow ID|DOCUMENT [--out FILE | --cancel-save] [--cancel-stitch]\n"
+    "                  [--save-sheet-png PNG] FILES...\n"
     "Stitches FILES (R rows of photographs, row by row; default 1) into the JPEG FILE;\n"
     "or runs the workflow on FILES as its automation host, the save panel answered\n"
-    "with FILE or Cancel.\n"};
+    "with FILE or Cancel, the stitch's Cancel pressed as its panel comes up, the save\n"
+    "sheet's picture written to PNG.\n"};
 
 volatile std::sig_atomic_t gInterrupted = 0;
 void OnInterrupt(int) { gInterrupted = 1; }
@@ -106,6 +108,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> files;
   std::string workflow;
   bool cancelSave = false;
+  bool cancelStitch = false;
+  std::string saveSheetPicture;
   orv::tools::Arguments args;
   args.Value("--rows", Rows(rows))
       .Once()
@@ -114,16 +118,23 @@ int main(int argc, char** argv) {
       .Text("--workflow", workflow)
       .Once()
       .Flag("--cancel-save", cancelSave)
+      .Flag("--cancel-stitch", cancelStitch)
+      .Text("--save-sheet-png", saveSheetPicture)
+      .Once()
       .Words(files);
   if (const orv::tools::Fault fault = args.Parse({argv + 1, argv + argc}))
     return kUsage.Refuse(std::cerr, fault.message);
   if (!workflow.empty()) {
     if (cancelSave && !out.empty()) return kUsage.Refuse(std::cerr, "--out or --cancel-save");
-    orv::stitchtool::WorkflowRun run{workflow, cancelSave || !out.empty(), std::nullopt, files};
+    orv::stitchtool::WorkflowRun run{
+        workflow, cancelSave || !out.empty(), std::nullopt, files, cancelStitch, saveSheetPicture};
     if (!out.empty()) run.save = out;
     return orv::stitchtool::RunWorkflow(run);
   }
   if (cancelSave) return kUsage.Refuse(std::cerr, "--cancel-save is for --workflow");
+  if (cancelStitch) return kUsage.Refuse(std::cerr, "--cancel-stitch is for --workflow");
+  if (!saveSheetPicture.empty())
+    return kUsage.Refuse(std::cerr, "--save-sheet-png is for --workflow");
   if (out.empty()) return kUsage.Refuse(std::cerr, "--out is needed");
   if (files.empty()) return kUsage.Refuse(std::cerr, "no files to stitch");
   if (files.size() % static_cast<std::size_t>(rows) != 0)

@@ -325,6 +325,24 @@ TEST(AppleEventsWireTest, FramesOfTheDocument) {
   EXPECT_EQ(decoded.kind, kReplyKind);
   EXPECT_EQ(decoded.eventID, kReplyEventID);
   EXPECT_EQ(decoded.returnID, 1u);
+  // A request that waits for no reply, its direct object one file reference.
+  WireMessage notice;
+  notice.kind = kNoReplyKind;
+  notice.eventClass = 0x6652616D;  // 'fRam'
+  notice.eventID = 0x61646446;     // 'addF'
+  notice.returnID = 2;
+  notice.plainDirect = true;
+  notice.items.push_back({typeFSRef, {'/', 't', 'm', 'p'}});
+  frame.clear();
+  ASSERT_TRUE(EncodeMessage(notice, frame));
+  EXPECT_EQ(frame, DocumentFrame("AppleEventNoReplyRequest"));
+  ASSERT_TRUE(DecodeMessage(std::vector<std::uint8_t>(frame.begin() + 4, frame.end()), decoded));
+  EXPECT_TRUE(decoded.plainDirect);
+  ASSERT_EQ(decoded.items.size(), 1u);
+  EXPECT_EQ(decoded.items[0].type, typeFSRef);
+  // A plain direct object is one descriptor, never more.
+  notice.items.push_back(notice.items[0]);
+  EXPECT_FALSE(EncodeMessage(notice, frame));
 }
 
 TEST_F(AppleEventsTest, ASecondServerOfOneSignatureIsRefused) {
@@ -411,7 +429,6 @@ TEST_F(AppleEventsTest, SendingEndsAtTheTimeOutOrWhenThePeerCloses) {
   EXPECT_EQ(AESend(&event, &reply, kAEWaitReply, kAENormalPriority, 60, nullptr, nullptr),
             procNotFound);
   EXPECT_EQ(AESend(&event, &reply, kAEWaitReply, kAENormalPriority, 0, nullptr, nullptr), paramErr);
-  EXPECT_EQ(AESend(&event, &reply, kAENoReply, kAENormalPriority, 60, nullptr, nullptr), paramErr);
   AppleEvent tooBig = NewEvent(kSignature, {std::string(kMaxMessageSize, 'b')});
   EXPECT_EQ(AESend(&tooBig, &reply, kAEWaitReply, kAENormalPriority, 60, nullptr, nullptr),
             paramErr);
@@ -459,6 +476,192 @@ TEST_F(AppleEventsTest, SendingEndsAtTheTimeOutOrWhenThePeerCloses) {
   waitpid(answering, nullptr, 0);
   orv::cf::CloseListener(listener, path);
   AEDisposeDesc(&event);
+}
+
+// What AESend answers for its mode and time-out, with nobody serving: the
+// sends that are allowed look for the server, the others are refused first.
+TEST_F(AppleEventsTest, TheModeAndTimeOutOfASend) {
+  struct Row {
+    AESendMode mode;
+    long ticks;
+    OSErr expected;
+  };
+  const Row rows[] = {
+      {kAENoReply, kNoTimeOut, procNotFound},
+      {kAENoReply, 60, procNotFound},
+      {kAENoReply, 0, paramErr},
+      {kAENoReply, -1, paramErr},
+      {kAEWaitReply, kNoTimeOut, paramErr},
+      {kAEWaitReply, 60, procNotFound},
+      {0x00000007, 60, paramErr},
+  };
+  AppleEvent event = NewEvent(kSignature, {"x"});
+  for (const Row& row : rows) {
+    AppleEvent reply{typeNull, nullptr};
+    EXPECT_EQ(AESend(&event, &reply, row.mode, kAENormalPriority, row.ticks, nullptr, nullptr),
+              row.expected)
+        << row.mode << " " << row.ticks;
+    AEDisposeDesc(&reply);
+  }
+  AEDisposeDesc(&event);
+}
+
+AppleEvent NewFileEvent(AEEventID id, const AEDesc& directObject) {
+  const OSType signature = kSignature;
+  AEAddressDesc target;
+  AECreateDesc(typeApplSignature, &signature, sizeof signature, &target);
+  AppleEvent event;
+  AECreateAppleEvent(kClass, id, &target, kAutoGenerateReturnID, kAnyTransactionID, &event);
+  AEDisposeDesc(&target);
+  AEPutParamDesc(&event, keyDirectObject, &directObject);
+  return event;
+}
+
+// kAENoReply returns once the event is written, before any handler ran;
+// the server answers nothing to it, so the same connection then carries a
+// request that waits for its reply. A direct object that is one file
+// reference arrives as one, a list of them as a list.
+TEST_F(AppleEventsTest, ANoReplySendReturnsBeforeTheHandlerRuns) {
+  ASSERT_EQ(fServer.Open(kSignature), 0);
+  InstallEcho();
+  constexpr AEEventID kList = 0x664E6577, kOne = 0x61646446;  // 'fNew', 'addF'
+  std::vector<std::string> seen;
+  for (AEEventID id : {kList, kOne}) {
+    fServer.InstallHandler(kClass, id, [&seen, id](const AppleEvent& event, AppleEvent&) {
+      AEDesc direct{typeNull, nullptr};
+      std::string record = id == kList ? "list" : "one";
+      if (AEGetParamDesc(&event, keyDirectObject, typeWildCard, &direct) != 0) return OSErr(-1);
+      long count = 0;
+      FSRef ref;
+      if (direct.descriptorType == typeAEList && AECountItems(&direct, &count) == 0) {
+        for (long i = 1; i <= count; ++i)
+          if (GetNthFSRef(&direct, i, &ref) == 0) record.append(" ").append(ref.path);
+      } else if (GetFSRef(&direct, &ref) == 0) {
+        record.append(" ref ").append(ref.path);
+      }
+      AEDisposeDesc(&direct);
+      seen.push_back(record);
+      return OSErr(0);
+    });
+  }
+  const std::string folder = fTemp + "/pan orama";
+  const std::string file = folder + "/Stitched é.jpg";
+  AEDescList list;
+  AECreateList(nullptr, 0, false, &list);
+  ASSERT_EQ(PutFSRef(&list, 1, FSRef{folder}), 0);
+  ASSERT_EQ(PutFSRef(&list, 2, FSRef{file}), 0);
+  AEDesc one{typeNull, nullptr};
+  ASSERT_EQ(CreateFSRefDesc(FSRef{folder}, &one), 0);
+  AppleEvent first = NewFileEvent(kList, list);
+  AppleEvent second = NewFileEvent(kOne, one);
+  AEDisposeDesc(&list);
+  AEDisposeDesc(&one);
+  // The server has not been polled: nothing was handled when they return.
+  for (AppleEvent* event : {&first, &second}) {
+    AppleEvent reply{typeAEList, nullptr};
+    EXPECT_EQ(AESend(event, &reply, kAENoReply, kAENormalPriority, kNoTimeOut, nullptr, nullptr),
+              0);
+    EXPECT_EQ(reply.descriptorType, typeNull);
+    EXPECT_EQ(AESend(event, nullptr, kAENoReply, kAENormalPriority, kNoTimeOut, nullptr, nullptr),
+              0);
+    AEDisposeDesc(event);
+  }
+  EXPECT_TRUE(seen.empty());
+  EXPECT_TRUE(KeepsConnectionTo(kSignature));
+  while (seen.size() < 4) fServer.Poll(-1);
+  EXPECT_EQ(seen, (std::vector<std::string>{std::string("list ") + folder + " " + file,
+                                            std::string("list ") + folder + " " + file,
+                                            std::string("one ref ") + folder,
+                                            std::string("one ref ") + folder}));
+  // No reply was written for them: a waiting request on the same
+  // connection gets its own.
+  std::atomic<bool> serving{true};
+  std::thread server([&] {
+    while (serving) fServer.Poll(20);
+  });
+  EXPECT_EQ(SendAndCheck(0), 0);
+  serving = false;
+  server.join();
+  EXPECT_EQ(fServer.Connections(), 1u);
+  EXPECT_EQ(fServer.DroppedConnections(), 0);
+}
+
+// File references: the path round-trips as the item's bytes; a path that is
+// not absolute cannot be one; a direct object that is one descriptor is
+// given as itself, as a list of one, and refused as another type.
+TEST(AppleEventsFileReferenceTest, PathsAndDirectObjects) {
+  struct Row {
+    std::string path;
+    OSErr made;
+  };
+  const Row rows[] = {
+      {"/", 0},
+      {"/tmp/a b/ü.jpg", 0},
+      {std::string("/").append(300, 'p'), 0},
+      {"relative/x.jpg", paramErr},
+      {"", paramErr},
+      {std::string("/a\0b", 4), paramErr},
+  };
+  for (const Row& row : rows) {
+    AEDesc desc{typeNull, nullptr};
+    AEDescList list;
+    AECreateList(nullptr, 0, false, &list);
+    ASSERT_EQ(CreateFSRefDesc(FSRef{row.path}, &desc), row.made) << row.path;
+    ASSERT_EQ(PutFSRef(&list, 0, FSRef{row.path}), row.made) << row.path;
+    if (row.made == 0) {
+      FSRef back, item;
+      EXPECT_EQ(desc.descriptorType, typeFSRef);
+      EXPECT_EQ(AEGetDescDataSize(&desc), static_cast<Size>(row.path.size()));
+      EXPECT_EQ(GetFSRef(&desc, &back), 0);
+      EXPECT_EQ(back.path, row.path);
+      EXPECT_EQ(GetNthFSRef(&list, 1, &item), 0);
+      EXPECT_EQ(item.path, row.path);
+    }
+    AEDisposeDesc(&desc);
+    AEDisposeDesc(&list);
+  }
+  // Data that is not a reference's.
+  AEDesc text, relative;
+  AECreateDesc(kItemType, "/x", 2, &text);
+  AECreateDesc(typeFSRef, "x", 1, &relative);
+  FSRef ref;
+  EXPECT_EQ(GetFSRef(&text, &ref), errAECoercionFail);
+  EXPECT_EQ(GetFSRef(&relative, &ref), errAECoercionFail);
+  AEDescList list;
+  AECreateList(nullptr, 0, false, &list);
+  AEPutPtr(&list, 0, kItemType, "/x", 2);
+  EXPECT_EQ(GetNthFSRef(&list, 1, &ref), errAECoercionFail);
+  EXPECT_EQ(GetNthFSRef(&list, 2, &ref), errAEIllegalIndex);
+  EXPECT_EQ(GetNthFSRef(&text, 1, &ref), errAEWrongDataType);
+
+  // One descriptor as the direct object, through the wire and back.
+  AEDesc folder;
+  ASSERT_EQ(CreateFSRefDesc(FSRef{"/pictures"}, &folder), 0);
+  AppleEvent event = NewFileEvent(kID, folder);
+  AppleEvent received{typeNull, nullptr};
+  const WireMessage message = MessageFromEvent(event, kNoReplyKind);
+  std::vector<std::uint8_t> frame;
+  ASSERT_TRUE(EncodeMessage(message, frame));
+  WireMessage decoded;
+  ASSERT_TRUE(DecodeMessage(std::vector<std::uint8_t>(frame.begin() + 4, frame.end()), decoded));
+  EventFromMessage(decoded, &received);
+  AEDesc direct{typeNull, nullptr}, asList{typeNull, nullptr};
+  ASSERT_EQ(AEGetParamDesc(&received, keyDirectObject, typeFSRef, &direct), 0);
+  EXPECT_EQ(GetFSRef(&direct, &ref), 0);
+  EXPECT_EQ(ref.path, "/pictures");
+  ASSERT_EQ(AEGetParamDesc(&received, keyDirectObject, typeAEList, &asList), 0);
+  EXPECT_EQ(GetNthFSRef(&asList, 1, &ref), 0);
+  EXPECT_EQ(AEGetParamDesc(&received, keyDirectObject, kItemType, &direct), errAECoercionFail);
+  // A list asked for as a reference is not one.
+  AppleEvent listed = NewFileEvent(kID, list);
+  EXPECT_EQ(AEGetParamDesc(&listed, keyDirectObject, typeFSRef, &direct), errAECoercionFail);
+  // Nothing that is not plain data is a direct object.
+  AEDesc none{typeNull, nullptr};
+  EXPECT_EQ(AEPutParamDesc(&listed, keyDirectObject, &none), errAEWrongDataType);
+  EXPECT_EQ(AEPutParamDesc(&listed, keyDirectObject, &event), errAEWrongDataType);
+  for (AEDesc* desc :
+       {&text, &relative, &list, &folder, &event, &received, &direct, &asList, &listed})
+    AEDisposeDesc(desc);
 }
 
 // A server of another user refuses this one: the child drops to nobody and

@@ -19,6 +19,7 @@
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/stitchfront/PanoramaReference.h"
+#include "tests/support/studio/RecordingStudio.h"
 
 extern char** environ;
 
@@ -185,7 +186,8 @@ TEST_F(StitchTool, ExitStatuses) {
   }
 }
 
-// As the automation host: the delegate's messages in order, and why a run stopped.
+// As the automation host: the delegate's messages in order, why a run stopped, and the
+// notices the sample's last step sent.
 TEST_F(StitchTool, AWorkflowRunsOnTheFilesAndSaysWhyItStopped) {
   orv_test::EnvironmentScope env;
   AsAutomationHost(env);
@@ -205,13 +207,16 @@ TEST_F(StitchTool, AWorkflowRunsOnTheFilesAndSaysWhyItStopped) {
   const std::string sample = ORV_SOURCE_DIR "/resources/actions/workflows/StitchSaveNotify.plist";
   const std::string broken = dir_.Write("broken.jpg", "no picture");
   const std::string pano = dir_.PathOf("pano.jpg");
+  const std::string sheet = dir_.PathOf("save-sheet.png");
   const struct {
     const char* name;
     std::vector<std::string> argv;
     int status;
-    std::vector<std::string> says;  // in this order
+    std::vector<std::string> says;  // in this order, each once
     bool saved;
     bool stopped;
+    std::vector<std::string> notices = {};  // at the studio
+    std::string never = {};                 // not said
   } rows[] = {
       {"the stitch alone",
        WithTiles({"--workflow", stitchOnly, "--out", pano}),
@@ -233,14 +238,28 @@ TEST_F(StitchTool, AWorkflowRunsOnTheFilesAndSaysWhyItStopped) {
        {"orv-stitch: actionDidEnd PanoSaver", "orv-stitch: workflowDidEnd"},
        false,
        false},
-      {"the sample, whose notice step is not installed",
-       WithTiles({"--workflow", sample, "--out", pano}),
-       1,
-       {"orv-stitch: actionDidEnd PanoSaver", "orv-stitch: workflowDidEnd",
-        "orv-stitch: stopped: Action bundle not available for workflow step 2. Workflow "
-        "execution terminated"},
+      {"the sample: stitch, save, notify",
+       WithTiles({"--workflow", sample, "--out", pano, "--save-sheet-png", sheet}),
+       0,
+       {"orv-stitch: actionDidBegin PanoSaver",
+        std::string("orv-stitch: save sheet: ").append(sheet), "orv-stitch: actionDidEnd PanoSaver",
+        "orv-stitch: actionDidBegin StudioNotice", "orv-stitch: actionDidEnd StudioNotice",
+        "orv-stitch: workflowDidEnd"},
        true,
-       true},
+       false,
+       {std::string("fNew [").append(dir_.Path()).append(", ").append(pano).append("]"),
+        std::string("addF ").append(dir_.Path())}},
+      {"the stitch's Cancel pressed as its panel comes up",
+       WithTiles(
+           {"--workflow", sample, "--out", pano, "--save-sheet-png", sheet, "--cancel-stitch"}),
+       1,
+       {"orv-stitch: actionDidBegin StitchAction", "orv-stitch: pressing Cancel of StitchProgress",
+        "orv-stitch: notification StitchCancelled", "orv-stitch: actionDidEnd StitchAction",
+        "orv-stitch: workflowDidEnd"},
+       false,
+       false,
+       {},
+       "actionDidBegin PanoSaver"},
       {"a file that is no picture",
        Command({"--workflow", stitchOnly, files_.paths[0], broken}),
        1,
@@ -261,17 +280,38 @@ TEST_F(StitchTool, AWorkflowRunsOnTheFilesAndSaysWhyItStopped) {
        false,
        false},
   };
+  // The photo studio, where the sample's last step sends its notices.
+  orv_test::RecordingStudio studio;
+  ASSERT_TRUE(studio.IsOpen());
   for (const auto& r : rows) {
     std::filesystem::remove(pano);
+    std::filesystem::remove(sheet);
     Child child(r.argv);
     EXPECT_EQ(child.Wait(), r.status) << r.name << "\n" << child.output();
     std::size_t at = 0;
     for (const std::string& line : r.says) {
       at = child.output().find(line, at);
       ASSERT_NE(at, std::string::npos) << r.name << ": " << line << "\n" << child.output();
+      EXPECT_EQ(child.output().find(line, at + 1), std::string::npos) << r.name << ": " << line;
+    }
+    if (!r.never.empty()) {
+      EXPECT_EQ(child.output().find(r.never), std::string::npos) << r.name << "\n"
+                                                                 << child.output();
+    }
+    // The save sheet's picture, written when the sheet came up: the panel with its accessory.
+    const bool sheetShown =
+        std::find(r.says.begin(), r.says.end(),
+                  std::string("orv-stitch: save sheet: ").append(sheet)) != r.says.end();
+    const auto picture = io::ImageSource::CreateWithFile(sheet);
+    EXPECT_EQ(picture != nullptr, sheetShown) << r.name;
+    if (picture != nullptr && sheetShown) {
+      EXPECT_EQ(picture->Type(), "public.png");
+      EXPECT_GE(picture->Properties().pixelWidth, 400) << r.name;
+      EXPECT_GE(picture->Properties().pixelHeight, 250) << r.name;
     }
     EXPECT_EQ(child.output().find("stopped:") != std::string::npos, r.stopped) << r.name;
     EXPECT_EQ(std::filesystem::exists(pano), r.saved) << r.name;
+    EXPECT_EQ(studio.EventsBeforeTheMark(), r.notices) << r.name;
     if (r.saved) {
       const io::RGBImage saved = Decode(pano);
       EXPECT_GT(saved.width, 320) << r.name;
