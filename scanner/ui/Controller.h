@@ -8,8 +8,7 @@
 // Members of the window's later parts (controls' actions, errors, the
 // thermometer, the toolbar, sources, tool windows) are stand-ins until
 // they are built: each writes one trace line "not built: NAME" and does
-// nothing else (an action must not end the application); -GetDevice:
-// answers 1, the stand-alone scanner.
+// nothing else (an action must not end the application).
 
 #include <cstdint>
 #include <functional>
@@ -27,6 +26,8 @@
 #include "scanner/ui/ScanControl.h"
 
 class CChassisPrefs;
+class DeviceSelection;
+class ResolutionTooHigh;
 class Thermometer;
 class CSettings;
 class Destinations;
@@ -119,8 +120,18 @@ class Controller : public orv::appkit::Responder,
   void BuildAiOMenu();
   void TwainSession();
 
-  // Observers of the facade's notifications.
+  // Observers of the facade's notifications. -GetDevice: answers the
+  // engine's question which device to open: the one the launch gave
+  // (m_Device), else the user's choice in the device sheet; a cancelled
+  // choice answers 0, then the application quits once the engine's call
+  // has returned.
   void GetDevice(const NSNotification& n);
+  // The panels, made at first use from their nibs.
+  const std::shared_ptr<DeviceSelection>& DeviceSelectionPanel();
+  const std::shared_ptr<ResolutionTooHigh>& ResolutionTooHighPanel();
+  // The resolution warning as a modal sheet on the main window: the fix
+  // chosen.
+  bool RunResolutionTooHigh();
   void StopPreviewProgress(const NSNotification& n);
   void UpdateAcceptButton(const NSNotification& n);
 
@@ -204,6 +215,9 @@ class Controller : public orv::appkit::Responder,
   std::int32_t m_totalSettings = 0;
   std::uint8_t m_bTwainSession = 0;
   std::int32_t m_nPages = 0;
+  // The device of the launch: 0 ask the user, 1 the scanner, another the
+  // all-in-one.
+  std::int32_t m_Device = 0;
   // 0 photos on the glass, 1 documents on the glass, 2 slides, 3 negatives.
   std::int32_t m_currentSource = 0;
   bool m_bButtonPushed = false;
@@ -275,6 +289,8 @@ class Controller : public orv::appkit::Responder,
   std::unique_ptr<Destinations> m_pDests;
   std::unique_ptr<orv::ae::EventServer> m_pEvents;
   std::shared_ptr<Thermometer> mThermometer;
+  std::shared_ptr<DeviceSelection> mDeviceSelection;
+  std::shared_ptr<ResolutionTooHigh> mResolutionTooHigh;
   // When the thermometer last gave the user interface a session step (the
   // one clock's microseconds; none yet: unset).
   std::optional<std::int64_t> mLastSessionStep;

@@ -454,11 +454,6 @@ void Controller::ApplicationWillTerminate() {
   SetScannerLock(false);
 }
 
-void Controller::GetDevice(const NSNotification&) {
-  NotBuilt("-GetDevice:");
-  if (m_pScanControl) m_pScanControl->ReturnValue(1);
-}
-
 void Controller::NotBuiltObserver(const NSNotification& n) { NotBuilt("observer of " + n.name); }
 
 std::shared_ptr<NSObject> Controller::OutletNamed(const std::string& name) const {
