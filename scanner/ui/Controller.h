@@ -27,6 +27,7 @@
 
 class CChassisPrefs;
 class DeviceSelection;
+class KindloPanel;
 class ResolutionTooHigh;
 class Thermometer;
 class CSettings;
@@ -162,8 +163,17 @@ class Controller : public orv::appkit::Responder,
   bool HandleScanTo();
   void ConvertAiODestination2DocInfo(const DestinationInfo& record, DocInfo* info);
   bool HandleSaveImageFile();
-  // The advice checks; they approve (with one trace line) until built.
+  // The advice checks before a final: the image size of each photo (the
+  // resolution warning from 2000 on), then, unless m_bKindlosOverride
+  // (cleared), the topics that apply and are on. False stops the final.
   bool KindloApprovesIsPrintingSelectionAreaOnly(bool printing, bool selectionOnly);
+  // A topic's sheet on the main window (its own texts, or the given ones):
+  // 0 when the topic is off (nothing shown) or the user continued, −2 fix,
+  // 2 cancel.
+  std::int32_t OpenTopic(std::int32_t topic);
+  std::int32_t OpenTopicWithWarnAltCont(std::int32_t topic, const std::string& warn,
+                                        const std::string& alt, const std::string& cont);
+  const std::shared_ptr<KindloPanel>& AdvicePanel();
 
   // Saving scans to files, PDF and OCR (ControllerSave.cpp). Paths are
   // absolute file-system paths.
@@ -256,6 +266,10 @@ class Controller : public orv::appkit::Responder,
  private:
   void NotBuilt(const std::string& name);
   void Observe(const char* name, void (Controller::*method)(const NSNotification&));
+  std::int32_t RunAdvice(std::int32_t topic, const std::function<void(KindloPanel&)>& setUp);
+  bool ImageSizesAllowed();
+  bool TransparencyAdviceApproves();
+  bool ReflectiveAdviceApproves(bool printing);
 
   // Main window and views.
   std::shared_ptr<NSTextField> mNumSelectionsText, mDimensionText, mScaleText, mSizeText;
@@ -290,6 +304,7 @@ class Controller : public orv::appkit::Responder,
   std::unique_ptr<orv::ae::EventServer> m_pEvents;
   std::shared_ptr<Thermometer> mThermometer;
   std::shared_ptr<DeviceSelection> mDeviceSelection;
+  std::shared_ptr<KindloPanel> mKindloPanel;
   std::shared_ptr<ResolutionTooHigh> mResolutionTooHigh;
   // When the thermometer last gave the user interface a session step (the
   // one clock's microseconds; none yet: unset).
