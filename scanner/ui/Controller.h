@@ -26,7 +26,10 @@
 #include "scanner/ui/ScanControl.h"
 
 class CChassisPrefs;
+class AddResolution;
 class DeviceSelection;
+class LoadProfile;
+class SaveProfile;
 class KindloPanel;
 class ResolutionTooHigh;
 class Thermometer;
@@ -154,6 +157,15 @@ class Controller : public orv::appkit::Responder,
   const std::shared_ptr<Thermometer>& ThermometerPanel();
   static void SetResourcesFolder(const std::string& folder);
 
+  // The profile menu items (ControllerProfiles.cpp): the panels as modal
+  // sheets; a loaded profile is applied to the engine (a zoomed preview
+  // first waits one second of the one clock, no loop run).
+  void ProfileSaveMenuItem(NSObject* sender);
+  void ProfileLoadMenuItem(NSObject* sender);
+  const std::shared_ptr<SaveProfile>& ProfileSavePanel();
+  const std::shared_ptr<LoadProfile>& ProfileLoadPanel();
+  const std::shared_ptr<AddResolution>& AddResolutionPanel();
+
   // Preview (the window's and the menu's New Scan).
   void Scan(NSObject* sender);
 
@@ -266,6 +278,7 @@ class Controller : public orv::appkit::Responder,
  private:
   void NotBuilt(const std::string& name);
   void Observe(const char* name, void (Controller::*method)(const NSNotification&));
+  void RunSheet(const std::shared_ptr<NSWindow>& panel);
   std::int32_t RunAdvice(std::int32_t topic, const std::function<void(KindloPanel&)>& setUp);
   bool ImageSizesAllowed();
   bool TransparencyAdviceApproves();
@@ -305,6 +318,9 @@ class Controller : public orv::appkit::Responder,
   std::shared_ptr<Thermometer> mThermometer;
   std::shared_ptr<DeviceSelection> mDeviceSelection;
   std::shared_ptr<KindloPanel> mKindloPanel;
+  std::shared_ptr<SaveProfile> mProfileSavePane;
+  std::shared_ptr<LoadProfile> mProfileLoadPane;
+  std::shared_ptr<AddResolution> mAddResolutionPane;
   std::shared_ptr<ResolutionTooHigh> mResolutionTooHigh;
   // When the thermometer last gave the user interface a session step (the
   // one clock's microseconds; none yet: unset).

@@ -79,14 +79,14 @@ Controller::Controller() {
   DeclareAction("Scan:", [this](NSObject* sender) { Scan(sender); });
   DeclareAction("NewScan:", [this](NSObject*) { Scan(nullptr); });
   DeclareAction("Accept:", [this](NSObject* sender) { Accept(sender); });
+  DeclareAction("LoadProfile:", [this](NSObject* sender) { ProfileLoadMenuItem(sender); });
+  DeclareAction("SaveProfile:", [this](NSObject* sender) { ProfileSaveMenuItem(sender); });
   DeclareAction("SheetAnswer:", [this](NSObject* sender) { stopModalSheet(sender); });
   // The nib's actions whose work comes with the window's later parts.
   for (const char* action : {"ScanPhotos:",
                              "ScanDocuments:",
                              "ScanSlides:",
                              "ScanNegatives:",
-                             "LoadProfile:",
-                             "SaveProfile:",
                              "RotateLeft:",
                              "RotateRight:",
                              "InvertColors:",

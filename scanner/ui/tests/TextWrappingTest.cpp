@@ -9,10 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <QApplication>
-#include <QFont>
-#include <QFontInfo>
-
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSView.h"
@@ -63,18 +59,26 @@ std::string Trimmed(std::string s) {
 TEST(TextWrappingTest, OnQtLinesFitTheFirstButtonInDejaVuSans) {
   orv_test::TempFolder folder("scanui-wrapping");
   orv_test::EnvironmentScope env;
+  // The system's fonts, the sans-serif ones DejaVu Sans first.
+  folder.Write("fonts.conf",
+               "<?xml version=\"1.0\"?>\n<fontconfig>\n"
+               "<include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
+               "<alias binding=\"strong\"><family>sans-serif</family>"
+               "<prefer><family>DejaVu Sans</family></prefer></alias>\n"
+               "<alias binding=\"strong\"><family>Sans Serif</family>"
+               "<prefer><family>DejaVu Sans</family></prefer></alias>\n"
+               "</fontconfig>\n");
   env.Set("HOME", folder.Path())
       .Set("XDG_CONFIG_HOME", folder.PathOf("config"))
+      .Set("FONTCONFIG_FILE", folder.PathOf("fonts.conf"))
       .Set("QT_QPA_PLATFORM", "offscreen");
   orv::appkit::UseBackend(orv::appkit::MakeQtBackend());
-  QApplication::setFont(QFont("DejaVu Sans", 12));
   auto window = std::make_shared<NSWindow>(NSMakeRect(0, 0, 500, 200));
   auto first = std::make_shared<NSButton>(NSMakeRect(10, 10, 140, 60));
   auto wider = std::make_shared<NSButton>(NSMakeRect(10, 80, 400, 60));
   window->ContentView()->AddSubview(first);
   window->ContentView()->AddSubview(wider);
   window->MakeKeyAndOrderFront();
-  ASSERT_EQ(QFontInfo(QApplication::font()).family().toStdString(), "DejaVu Sans");
   const std::string text = "Change the resolution to 300 dpi and scan the photo at its larger size";
   const double width = 120;  // the first button's, less 20
   for (const auto& cell : {first, wider, first}) {
