@@ -29,6 +29,7 @@ class CChassisPrefs;
 class AddResolution;
 class DeviceSelection;
 class LoadProfile;
+class PreferencePanel;
 class SaveProfile;
 class KindloPanel;
 class ResolutionTooHigh;
@@ -165,6 +166,9 @@ class Controller : public orv::appkit::Responder,
   const std::shared_ptr<SaveProfile>& ProfileSavePanel();
   const std::shared_ptr<LoadProfile>& ProfileLoadPanel();
   const std::shared_ptr<AddResolution>& AddResolutionPanel();
+  // The preferences sheet ("Preferences:"), filled on each opening.
+  void PreferencesMenuItem(NSObject* sender);
+  const std::shared_ptr<PreferencePanel>& PreferencesPanel();
 
   // Preview (the window's and the menu's New Scan).
   void Scan(NSObject* sender);
@@ -321,6 +325,7 @@ class Controller : public orv::appkit::Responder,
   std::shared_ptr<SaveProfile> mProfileSavePane;
   std::shared_ptr<LoadProfile> mProfileLoadPane;
   std::shared_ptr<AddResolution> mAddResolutionPane;
+  std::shared_ptr<PreferencePanel> mPreferencePane;
   std::shared_ptr<ResolutionTooHigh> mResolutionTooHigh;
   // When the thermometer last gave the user interface a session step (the
   // one clock's microseconds; none yet: unset).

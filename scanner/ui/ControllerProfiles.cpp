@@ -1,10 +1,13 @@
 // The profile menu items: the save and load panels as modal sheets on the
-// main window, and a loaded profile applied to the engine.
+// main window, and a loaded profile applied to the engine; the preferences
+// sheet.
 #include "platform/appkit/NSApplication.h"
 #include "platform/carbon/Timer.h"
 #include "scanner/engine/CChassisPrefs.h"
 #include "scanner/engine/CSettings.h"
+#include "scanner/engine/OCRSupport.h"
 #include "scanner/ui/Controller.h"
+#include "scanner/ui/PreferencePanel.h"
 #include "scanner/ui/ProfilePanels.h"
 
 namespace {
@@ -94,4 +97,24 @@ void Controller::ProfileLoadMenuItem(NSObject*) {
   c.get_PhotoNegativeEnabled(&negatives);
   const std::int32_t source = !xpa ? 0 : negatives ? 3 : 2;
   if (source != m_currentSource) NotBuilt("-setSource:");
+}
+
+const std::shared_ptr<PreferencePanel>& Controller::PreferencesPanel() {
+  if (!mPreferencePane) {
+    mPreferencePane = std::make_shared<PreferencePanel>(
+        ScanwiseNibPath("PreferencePanel"), m_prefs.get(), &OCRSupport::Instance(),
+        [this](const char* key) { return Localized(key, "Display"); }, AddResolutionPanel());
+    NSApp.Register(mPreferencePane);
+  }
+  return mPreferencePane;
+}
+
+void Controller::PreferencesMenuItem(NSObject*) {
+  if (!m_prefs) return;
+  const std::shared_ptr<PreferencePanel>& panel = PreferencesPanel();
+  panel->SetScanControl(m_pScanControl.get());
+  panel->initValues();
+  RunSheet(panel);
+  NotBuilt("-UpdateForMaxPixel");
+  NotBuilt("-LoadResolutionList");
 }
