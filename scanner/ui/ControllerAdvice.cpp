@@ -60,10 +60,7 @@ std::int32_t Controller::RunAdvice(std::int32_t topic,
   if (!m_prefs || !m_prefs->GetKindlo(topic)) return kKindloContinue;
   const std::shared_ptr<KindloPanel>& panel = AdvicePanel();
   setUp(*panel);
-  if (mWindow) NSApp.BeginSheet(panel, mWindow);
-  NSApp.RunModalForWindow(panel);
-  if (mWindow) NSApp.EndSheet(panel);
-  panel->OrderOut();
+  RunSheet(panel);
   return panel->result();
 }
 

@@ -4,20 +4,23 @@
 #include "scanner/ui/Controller.h"
 #include "scanner/ui/DevicePanels.h"
 
+void Controller::RunSheet(const std::shared_ptr<NSWindow>& panel) {
+  if (mWindow) NSApp.BeginSheet(panel, mWindow);
+  NSApp.RunModalForWindow(panel);
+  if (mWindow) NSApp.EndSheet(panel);
+  panel->OrderOut();
+}
+
 const std::shared_ptr<DeviceSelection>& Controller::DeviceSelectionPanel() {
-  if (!mDeviceSelection) {
-    mDeviceSelection = std::make_shared<DeviceSelection>(ScanwiseNibPath("DeviceSelection"));
-    NSApp.Register(mDeviceSelection);
-  }
-  return mDeviceSelection;
+  return MadeOnce(mDeviceSelection, [] {
+    return std::make_shared<DeviceSelection>(ScanwiseNibPath("DeviceSelection"));
+  });
 }
 
 const std::shared_ptr<ResolutionTooHigh>& Controller::ResolutionTooHighPanel() {
-  if (!mResolutionTooHigh) {
-    mResolutionTooHigh = std::make_shared<ResolutionTooHigh>(ScanwiseNibPath("ResolutionTooHigh"));
-    NSApp.Register(mResolutionTooHigh);
-  }
-  return mResolutionTooHigh;
+  return MadeOnce(mResolutionTooHigh, [] {
+    return std::make_shared<ResolutionTooHigh>(ScanwiseNibPath("ResolutionTooHigh"));
+  });
 }
 
 void Controller::GetDevice(const NSNotification&) {
@@ -28,11 +31,8 @@ void Controller::GetDevice(const NSNotification&) {
     FindFirstAiODevice(&aio);
     const std::shared_ptr<DeviceSelection>& panel = DeviceSelectionPanel();
     panel->InitalizeWithScanvelaAiO(scanner, aio);
-    if (mWindow) NSApp.BeginSheet(panel, mWindow);
-    NSApp.RunModalForWindow(panel);
+    RunSheet(panel);
     answer = panel->result();
-    if (mWindow) NSApp.EndSheet(panel);
-    panel->OrderOut();
   }
   if (m_pScanControl) m_pScanControl->ReturnValue(answer);
   // The engine asks while it starts: it is shut down only once its call
@@ -43,10 +43,6 @@ void Controller::GetDevice(const NSNotification&) {
 bool Controller::RunResolutionTooHigh() {
   const std::shared_ptr<ResolutionTooHigh>& panel = ResolutionTooHighPanel();
   panel->Initialize();
-  if (mWindow) NSApp.BeginSheet(panel, mWindow);
-  NSApp.RunModalForWindow(panel);
-  const bool fix = panel->fix();
-  if (mWindow) NSApp.EndSheet(panel);
-  panel->OrderOut();
-  return fix;
+  RunSheet(panel);
+  return panel->fix();
 }

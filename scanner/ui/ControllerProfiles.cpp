@@ -25,39 +25,25 @@ bool DeepPixel() {
 }  // namespace
 
 const std::shared_ptr<SaveProfile>& Controller::ProfileSavePanel() {
-  if (!mProfileSavePane) {
-    mProfileSavePane = std::make_shared<SaveProfile>(
+  return MadeOnce(mProfileSavePane, [this] {
+    return std::make_shared<SaveProfile>(
         ScanwiseNibPath("SaveProfile"), m_settings.get(),
         [this](const char* key) { return Localized(key, "Display"); },
         [this](const char* key) { return Localized(key, "Error"); }, DeepPixel());
-    NSApp.Register(mProfileSavePane);
-  }
-  return mProfileSavePane;
+  });
 }
 
 const std::shared_ptr<LoadProfile>& Controller::ProfileLoadPanel() {
-  if (!mProfileLoadPane) {
-    mProfileLoadPane = std::make_shared<LoadProfile>(
+  return MadeOnce(mProfileLoadPane, [this] {
+    return std::make_shared<LoadProfile>(
         ScanwiseNibPath("LoadProfile"), m_settings.get(),
         [this](const char* key) { return Localized(key, "Display"); }, DeepPixel());
-    NSApp.Register(mProfileLoadPane);
-  }
-  return mProfileLoadPane;
+  });
 }
 
 const std::shared_ptr<AddResolution>& Controller::AddResolutionPanel() {
-  if (!mAddResolutionPane) {
-    mAddResolutionPane = std::make_shared<AddResolution>(ScanwiseNibPath("AddResolution"));
-    NSApp.Register(mAddResolutionPane);
-  }
-  return mAddResolutionPane;
-}
-
-void Controller::RunSheet(const std::shared_ptr<NSWindow>& panel) {
-  if (mWindow) NSApp.BeginSheet(panel, mWindow);
-  NSApp.RunModalForWindow(panel);
-  if (mWindow) NSApp.EndSheet(panel);
-  panel->OrderOut();
+  return MadeOnce(mAddResolutionPane,
+                  [] { return std::make_shared<AddResolution>(ScanwiseNibPath("AddResolution")); });
 }
 
 void Controller::ProfileSaveMenuItem(NSObject*) {
@@ -100,13 +86,11 @@ void Controller::ProfileLoadMenuItem(NSObject*) {
 }
 
 const std::shared_ptr<PreferencePanel>& Controller::PreferencesPanel() {
-  if (!mPreferencePane) {
-    mPreferencePane = std::make_shared<PreferencePanel>(
+  return MadeOnce(mPreferencePane, [this] {
+    return std::make_shared<PreferencePanel>(
         ScanwiseNibPath("PreferencePanel"), m_prefs.get(), &OCRSupport::Instance(),
         [this](const char* key) { return Localized(key, "Display"); }, AddResolutionPanel());
-    NSApp.Register(mPreferencePane);
-  }
-  return mPreferencePane;
+  });
 }
 
 void Controller::PreferencesMenuItem(NSObject*) {

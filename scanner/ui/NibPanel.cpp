@@ -40,6 +40,8 @@ bool TakePanelFromNib(NSPanel& panel, const std::string& path, const std::string
   return true;
 }
 
+void RegisterPanel(const std::shared_ptr<NSWindow>& panel) { NSApp.Register(panel); }
+
 void PanelActions::Connect(const std::shared_ptr<NSControl>& button, const std::string& selector) {
   if (!button) return;
   button->SetTarget(std::static_pointer_cast<PanelActions>(shared_from_this()));

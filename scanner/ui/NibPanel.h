@@ -20,6 +20,19 @@ std::string ScanwiseNibPath(const std::string& name);
 // Moves the frame and views of the panel `name` of the nib at `path` into
 // `panel`; false, with one trace line naming the nib, when it has none.
 bool TakePanelFromNib(NSPanel& panel, const std::string& path, const std::string& name);
+// The panel known to the application (NSApp's windows).
+void RegisterPanel(const std::shared_ptr<NSWindow>& panel);
+
+// The panel in `slot`, made by `make` and registered with the application
+// the first time.
+template <class Panel, class Make>
+const std::shared_ptr<Panel>& MadeOnce(std::shared_ptr<Panel>& slot, Make make) {
+  if (!slot) {
+    slot = make();
+    RegisterPanel(slot);
+  }
+  return slot;
+}
 
 // A target whose actions are the functions it is given.
 class PanelActions final : public orv::appkit::Responder {

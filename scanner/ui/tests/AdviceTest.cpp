@@ -27,8 +27,6 @@ namespace {
 
 using orv_test::RecordingKivra;
 
-const std::string kNib = std::string(ORV_SCANWISE_RESOURCES) + "/en.lproj/MainMenu.nib.plist";
-
 enum class Answer { kFix, kContinue, kCancel, kFixNoMore };
 
 // What the engine answers unless a row says otherwise: one colour photo
@@ -48,22 +46,13 @@ const std::map<std::string, double> kBase = {
     {"SpfTmaScale", 4},  // the facade's 400 %
 };
 
-class AdviceTest : public ::testing::Test {
+class AdviceTest : public orv_test::ControllerFixture {
  protected:
-  AdviceTest() {
-    orv_test::UsePrivateFolders(folder, env);
-    recording = orv_test::UseRecordingWindow();
-    nib = orv::appkit::LoadNib(kNib);
-    controller = std::dynamic_pointer_cast<Controller>(nib.objects["controller"]);
-  }
-  ~AdviceTest() override { orv_test::UnloadController(controller, nib); }
+  AdviceTest() : ControllerFixture("orv-advice") {}
   void Launch() {
-    ASSERT_EQ(nib.error, "");
-    ASSERT_TRUE(controller);
-    controller->ApplicationDidFinishLaunching();
+    ControllerFixture::Launch();
     StateValues::Instance().SetFlatbedState(true);
   }
-  RecordingKivra* Engine() const { return RecordingKivra::Current(); }
   // The engine's values: the base with `changes`; puts kept; journal empty.
   void Set(const std::map<std::string, double>& changes) {
     Engine()->values = kBase;
@@ -113,17 +102,6 @@ class AdviceTest : public ::testing::Test {
     }
     return puts;
   }
-  std::size_t Count(const std::string& line) const {
-    const auto& j = recording->Journal();
-    return std::size_t(std::count(j.begin(), j.end(), line));
-  }
-
-  orv_test::TempFolder folder{"orv-advice"};
-  orv_test::EnvironmentScope env;
-  RecordingKivra::Install engine;
-  orv::appkit::RecordingBackend* recording = nullptr;
-  orv::appkit::NibResult nib;
-  std::shared_ptr<Controller> controller;
   std::vector<std::string> warnings;
 };
 

@@ -21,47 +21,27 @@
 
 namespace {
 
-const std::string kNib = std::string(ORV_SCANWISE_RESOURCES) + "/en.lproj/MainMenu.nib.plist";
-
-class DevicePanelsTest : public ::testing::Test {
+class DevicePanelsTest : public orv_test::ControllerFixture {
  protected:
-  DevicePanelsTest() {
-    orv_test::UsePrivateFolders(folder, env);
-    recording = orv_test::UseRecordingWindow();
-    nib = orv::appkit::LoadNib(kNib);
-    controller = std::dynamic_pointer_cast<Controller>(nib.objects["controller"]);
-  }
-  ~DevicePanelsTest() override { orv_test::UnloadController(controller, nib); }
+  DevicePanelsTest() : ControllerFixture("orv-device-panels") {}
   void Launch() {
-    ASSERT_EQ(nib.error, "");
-    ASSERT_TRUE(controller);
-    controller->ApplicationDidFinishLaunching();
+    ControllerFixture::Launch();
     recording->ClearJournal();
   }
   // The buttons pressed, in order, in the panel `name` when it runs.
   void Press(const std::string& name, std::vector<std::string> buttons) {
     recording->OnModal(name, [buttons](NSWindow& panel) {
       for (const std::string& b : buttons) {
-        auto button = std::dynamic_pointer_cast<NSButton>(panel.ContentView()->FindView(b));
+        auto button = ButtonOf(panel, b.c_str());
         ASSERT_TRUE(button) << b;
         button->PerformClick();
       }
     });
   }
-  bool Journalled(const std::string& line) const {
-    const auto& j = recording->Journal();
-    return std::find(j.begin(), j.end(), line) != j.end();
-  }
+  bool Journalled(const std::string& line) const { return Count(line) > 0; }
   std::string SheetOnWindow(const std::string& panel) const {
     return "sheet " + panel + " on " + controller->MainWindow()->Name();
   }
-
-  orv_test::TempFolder folder{"orv-device-panels"};
-  orv_test::EnvironmentScope env;
-  orv_test::RecordingKivra::Install engine;
-  orv::appkit::RecordingBackend* recording = nullptr;
-  orv::appkit::NibResult nib;
-  std::shared_ptr<Controller> controller;
 };
 
 TEST_F(DevicePanelsTest, TheLaunchsDeviceOrTheUsersChoiceAnswersTheEngine) {

@@ -28,12 +28,9 @@ namespace {
 
 using orv_test::RecordingKivra;
 
-const std::string kNib = std::string(ORV_SCANWISE_RESOURCES) + "/en.lproj/MainMenu.nib.plist";
-
-class PreferencePanelTest : public ::testing::Test {
+class PreferencePanelTest : public orv_test::ControllerFixture {
  protected:
-  PreferencePanelTest() {
-    orv_test::UsePrivateFolders(folder, env);
+  PreferencePanelTest() : ControllerFixture("orv-preference-panel") {
     // No OCR language installed.
     folder.MakeFolder("tessdata");
     env.Set("TESSDATA_PREFIX", folder.PathOf("tessdata"));
@@ -45,21 +42,9 @@ class PreferencePanelTest : public ::testing::Test {
                  "<key>AutoExpose</key><integer>1</integer>"
                  "<key>OCRLanguage</key><integer>3</integer></dict></plist>\n");
     CFPreferencesAppSynchronize(CFSTR("com.orv.scanwise"));
-    recording = orv_test::UseRecordingWindow();
     RecordingKivra::NextValues() = {{"defaultFinalContoneRes", 150}, {"defaultFinalBinaryRes", 0}};
-    nib = orv::appkit::LoadNib(kNib);
-    controller = std::dynamic_pointer_cast<Controller>(nib.objects["controller"]);
   }
-  ~PreferencePanelTest() override {
-    orv_test::UnloadController(controller, nib);
-    CFPreferencesAppSynchronize(CFSTR("com.orv.scanwise"));
-  }
-  void Launch() {
-    ASSERT_EQ(nib.error, "");
-    ASSERT_TRUE(controller);
-    controller->ApplicationDidFinishLaunching();
-  }
-  RecordingKivra* Engine() const { return RecordingKivra::Current(); }
+  ~PreferencePanelTest() override { CFPreferencesAppSynchronize(CFSTR("com.orv.scanwise")); }
   template <class T>
   std::shared_ptr<T> View(const char* name) const {
     return std::dynamic_pointer_cast<T>(
@@ -77,13 +62,6 @@ class PreferencePanelTest : public ::testing::Test {
     });
     controller->PreferencesPanel()->AddResolutionButton();
   }
-
-  orv_test::TempFolder folder{"orv-preference-panel"};
-  orv_test::EnvironmentScope env;
-  RecordingKivra::Install engine;
-  orv::appkit::RecordingBackend* recording = nullptr;
-  orv::appkit::NibResult nib;
-  std::shared_ptr<Controller> controller;
 };
 
 TEST_F(PreferencePanelTest, TheResolutionListStaysAscending) {

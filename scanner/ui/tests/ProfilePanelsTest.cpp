@@ -31,8 +31,6 @@ namespace {
 
 using orv_test::RecordingKivra;
 
-const std::string kNib = std::string(ORV_SCANWISE_RESOURCES) + "/en.lproj/MainMenu.nib.plist";
-
 std::string Key(const char* key) { return key; }
 
 TEST(ProfileTextsTest, EachFieldShowsItsValue) {
@@ -166,24 +164,10 @@ TEST(ProfileNameTest, NamesAreMacRomanOrUTF8ByTheLanguage) {
   EXPECT_EQ(ProfileNameBytes("ab" + longName).size(), 254u);
 }
 
-class ProfilePanelsTest : public ::testing::Test {
+class ProfilePanelsTest : public orv_test::ControllerFixture {
  protected:
-  ProfilePanelsTest() {
-    orv_test::UsePrivateFolders(folder, env);
+  ProfilePanelsTest() : ControllerFixture("orv-profile-panels") {
     env.Set("LANG", "en_US.UTF-8").Unset("LC_ALL").Unset("LC_MESSAGES");
-    recording = orv_test::UseRecordingWindow();
-    nib = orv::appkit::LoadNib(kNib);
-    controller = std::dynamic_pointer_cast<Controller>(nib.objects["controller"]);
-  }
-  ~ProfilePanelsTest() override { orv_test::UnloadController(controller, nib); }
-  void Launch() {
-    ASSERT_EQ(nib.error, "");
-    ASSERT_TRUE(controller);
-    controller->ApplicationDidFinishLaunching();
-  }
-  RecordingKivra* Engine() const { return RecordingKivra::Current(); }
-  static std::shared_ptr<NSButton> ButtonOf(NSWindow& panel, const char* name) {
-    return std::dynamic_pointer_cast<NSButton>(panel.ContentView()->FindView(name));
   }
   // Saves the engine's settings under `name` through the menu item; the
   // body's last press is `last` (Save or Cancel); answers whether the
@@ -221,13 +205,6 @@ class ProfilePanelsTest : public ::testing::Test {
     }
     return names;
   }
-
-  orv_test::TempFolder folder{"orv-profile-panels"};
-  orv_test::EnvironmentScope env;
-  RecordingKivra::Install engine;
-  orv::appkit::RecordingBackend* recording = nullptr;
-  orv::appkit::NibResult nib;
-  std::shared_ptr<Controller> controller;
 };
 
 TEST_F(ProfilePanelsTest, ANameIsStoredOnceLetterCaseCounting) {
