@@ -82,26 +82,19 @@ Controller::Controller() {
   DeclareAction("LoadProfile:", [this](NSObject* sender) { ProfileLoadMenuItem(sender); });
   DeclareAction("SaveProfile:", [this](NSObject* sender) { ProfileSaveMenuItem(sender); });
   DeclareAction("Preferences:", [this](NSObject* sender) { PreferencesMenuItem(sender); });
+  DeclareAction("Help:", [](NSObject*) { AppleHelpUtil::LaunchHelp("c_scan_help_intro.html"); });
   DeclareAction("SheetAnswer:", [this](NSObject* sender) { stopModalSheet(sender); });
   // The nib's actions whose work comes with the window's later parts.
-  for (const char* action : {"ScanPhotos:",       "ScanDocuments:",
-                             "ScanSlides:",       "ScanNegatives:",
-                             "RotateLeft:",       "RotateRight:",
-                             "InvertColors:",     "Mirror:",
-                             "Descreen:",         "Copy:",
-                             "DeleteSelection:",  "ClearAll:",
-                             "SelectAll:",        "ViewFull:",
-                             "ViewCurrent:",      "PreviousSelection:",
-                             "NextSelection:",    "ToggleDrawer:",
-                             "Resize:",           "AdjustColor:",
-                             "AdjustBlackWhite:", "AdjustExposure:",
-                             "ResetTools:",       "AdviceAllOn:",
-                             "AdviceAllOff:",     "Help:",
-                             "Destination:",      "Resolution:",
-                             "OutputType:",       "DustScratch:",
-                             "RestoreFaded:",     "Sharpen:",
-                             "AutoResolution:",   "AdaptiveLighting:",
-                             "Kodachrome:"}) {
+  for (const char* action :
+       {"ScanPhotos:",       "ScanDocuments:",  "ScanSlides:",      "ScanNegatives:",
+        "RotateLeft:",       "RotateRight:",    "InvertColors:",    "Mirror:",
+        "Descreen:",         "Copy:",           "DeleteSelection:", "ClearAll:",
+        "SelectAll:",        "ViewFull:",       "ViewCurrent:",     "PreviousSelection:",
+        "NextSelection:",    "ToggleDrawer:",   "Resize:",          "AdjustColor:",
+        "AdjustBlackWhite:", "AdjustExposure:", "ResetTools:",      "AdviceAllOn:",
+        "AdviceAllOff:",     "Destination:",    "Resolution:",      "OutputType:",
+        "DustScratch:",      "RestoreFaded:",   "Sharpen:",         "AutoResolution:",
+        "AdaptiveLighting:", "Kodachrome:"}) {
     const std::string name = action;
     DeclareAction(name, [this, name](NSObject*) { NotBuilt("-" + name); });
   }

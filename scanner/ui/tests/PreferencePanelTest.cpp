@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@
 #include "scanner/ui/PreferencePanel.h"
 #include "scanner/ui/tests/ControllerScope.h"
 #include "tests/support/EnvironmentScope.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/LaunchRecord.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/scanui/RecordingKivra.h"
 
@@ -123,7 +126,7 @@ TEST_F(PreferencePanelTest, OKWritesThePreferencesFile) {
     Add(250);
     std::dynamic_pointer_cast<NSButton>(panel.ContentView()->FindView("mOKButton"))->PerformClick();
   });
-  controller->PreferencesMenuItem(nullptr);
+  controller->Perform("Preferences:", nullptr);
   CFPreferencesAppSynchronize(CFSTR("com.orv.scanwise"));
   std::int32_t value = -1;
   const struct {
@@ -186,6 +189,36 @@ TEST_F(PreferencePanelTest, TheScannersModeShowsItsOptions) {
     EXPECT_EQ(shown, r.shown);
     Engine()->values.erase("T5RCapable");
     Engine()->values.erase("HWDustAndScratchCapable");
+  }
+}
+
+// The help buttons give their pages, where the help launcher finds them
+// below the root, to xdg-open.
+TEST_F(PreferencePanelTest, TheHelpButtonsOpenTheirPages) {
+  Launch();
+  env.Set("PATH", folder.PathOf("bin") + ":/usr/bin:/bin");
+  orv_test::InstallRecordingScript(folder, "xdg-open");
+  const struct {
+    const char* page;
+    std::function<void()> press;
+  } rows[] = {
+      {"c_scanwise_prefs.html",
+       [this] {
+         ButtonOf(*controller->PreferencesPanel(), "mPreferencesHelpButton")->PerformClick();
+       }},
+      {"c_scan_help_intro.html", [this] { controller->Perform("Help:", nullptr); }},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.page);
+    const std::string page =
+        std::string("/Library/Documentation/Help/Orvane/Context_Help/Scan/") + r.page;
+    folder.Write("root" + page, orv_test::ReadFile(std::string(ORV_SOURCE_DIR) +
+                                                   "/resources/scanner/help/" + r.page));
+    orv_test::LaunchRecord record(folder, "help");
+    r.press();
+    const std::vector<std::string> args = record.Arguments();
+    ASSERT_EQ(args.size(), 1u);
+    EXPECT_EQ(args[0], "file://" + folder.PathOf("root") + page);
   }
 }
 

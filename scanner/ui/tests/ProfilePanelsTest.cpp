@@ -192,7 +192,7 @@ class ProfilePanelsTest : public orv_test::ControllerFixture {
       }
       ButtonOf(panel, "mCancelButton")->PerformClick();
     });
-    controller->ProfileSaveMenuItem(nullptr);
+    controller->Perform("SaveProfile:", nullptr);
     return alert;
   }
   std::vector<std::string> Names() {
@@ -263,7 +263,7 @@ TEST_F(ProfilePanelsTest, TheLoadPanelShowsDeletesAndLoads) {
     look(panel);
     ButtonOf(panel, "mCancelButton")->PerformClick();
   });
-  controller->ProfileLoadMenuItem(nullptr);
+  controller->Perform("LoadProfile:", nullptr);
   ASSERT_EQ(seen.size(), 4u);
   EXPECT_EQ(seen[0].items, (std::vector<std::string>{"First", "Second"}));
   EXPECT_EQ(seen[0].resolution, "300 DPI");
@@ -302,7 +302,7 @@ TEST_F(ProfilePanelsTest, ALoadedProfileIsAppliedAfterTheZoomWait) {
       ButtonOf(panel, "mLoadButton")->PerformClick();
     });
     Engine()->journal.clear();
-    controller->ProfileLoadMenuItem(nullptr);
+    controller->Perform("LoadProfile:", nullptr);
     EXPECT_TRUE(controller->m_bProfileLoaded);
     EXPECT_EQ(kodachrome, "Off");
     EXPECT_FALSE(fired);
