@@ -52,8 +52,9 @@ class GraphicsContext {
                       const std::vector<double>& dash, double phase) = 0;
   // Nothing for an image that is not drawable.
   virtual void Draw(const BufferImage& image, const NSRect& into) = 0;
-  // An image's pixels into the rectangle, its first row on top.
-  virtual void Draw(const NSImage& image, const NSRect& into) = 0;
+  // An image's pixels into the rectangle, its first row on top, laid over
+  // what is there at `opacity` (1 opaque, 0.5 half).
+  virtual void Draw(const NSImage& image, const NSRect& into, double opacity) = 0;
 
   // The colour NSColor::Set gave last (black at first).
   NSColor colour{0, 0, 0, 1};

@@ -82,6 +82,7 @@ void NSImageView::DrawRect(const NSRect&) {
   if (s.width <= 0 || s.height <= 0) return;
   const double scale = std::min({1.0, b.size.width / s.width, b.size.height / s.height});
   const double w = s.width * scale, h = s.height * scale;
-  c->Draw(*fImage, NSMakeRect(std::floor((b.size.width - w) / 2),
-                              std::floor((b.size.height - h) / 2), w, h));
+  c->Draw(*fImage,
+          NSMakeRect(std::floor((b.size.width - w) / 2), std::floor((b.size.height - h) / 2), w, h),
+          1.0);
 }

@@ -183,7 +183,12 @@ class NSControl : public NSView {
 };
 
 // Button kinds (setButtonType:).
-enum NSButtonType : int { NSMomentaryLightButton = 0, NSSwitchButton = 3, NSRadioButton = 4 };
+enum NSButtonType : int {
+  NSMomentaryLightButton = 0,
+  NSSwitchButton = 3,
+  NSRadioButton = 4,
+  NSMomentaryChangeButton = 5
+};
 
 class NSButton : public NSControl {
  public:

@@ -1024,7 +1024,7 @@ void QtBackend::Fill(NSView& view, QWidget* w) {
   if (auto* b = dynamic_cast<NSButton*>(&view)) {
     auto* ab = static_cast<QAbstractButton*>(w);
     ab->setText(Q(b->Title()));
-    ab->setCheckable(b->ButtonType() != NSMomentaryLightButton);
+    ab->setCheckable(b->ButtonType() == NSSwitchButton || b->ButtonType() == NSRadioButton);
     ab->setChecked(b->State() == NSOnState);
     if (auto* push = dynamic_cast<QPushButton*>(w)) push->setDefault(b->KeyEquivalent() == "\r");
   } else if (auto* p = dynamic_cast<NSPopUpButton*>(&view)) {

@@ -277,11 +277,12 @@ void PainterContext::Draw(const BufferImage& image, const NSRect& into) {
   fPainter.restore();
 }
 
-void PainterContext::Draw(const NSImage& image, const NSRect& into) {
+void PainterContext::Draw(const NSImage& image, const NSRect& into, double opacity) {
   const Pixels& p = image.Rgba();
   if (p.width <= 0 || p.height <= 0) return;
   const QImage source(p.rgba.data(), p.width, p.height, p.width * 4, QImage::Format_RGBA8888);
   fPainter.save();
+  fPainter.setOpacity(std::clamp(opacity, 0.0, 1.0));
   fPainter.setRenderHint(QPainter::SmoothPixmapTransform, true);
   if (fFlipped) {
     fPainter.translate(into.origin.x, into.origin.y);

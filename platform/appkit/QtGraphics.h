@@ -22,7 +22,7 @@ class PainterContext final : public GraphicsContext {
   void Stroke(const NSRect& rect, const NSColor& colour, double width,
               const std::vector<double>& dash, double phase) override;
   void Draw(const BufferImage& image, const NSRect& into) override;
-  void Draw(const NSImage& image, const NSRect& into) override;
+  void Draw(const NSImage& image, const NSRect& into, double opacity) override;
 
  private:
   bool DrawDirect(const BufferImage& image, const NSRect& into);

@@ -8,8 +8,7 @@
 // Members of the window's later parts (controls' actions, errors, the
 // thermometer, the toolbar, sources, tool windows) are stand-ins until
 // they are built: each writes one trace line "not built: NAME" and does
-// nothing else (an action must not end the application); -GetDevice:
-// answers 1, the stand-alone scanner.
+// nothing else (an action must not end the application).
 
 #include <cstdint>
 #include <functional>
@@ -27,6 +26,13 @@
 #include "scanner/ui/ScanControl.h"
 
 class CChassisPrefs;
+class AddResolution;
+class DeviceSelection;
+class LoadProfile;
+class PreferencePanel;
+class SaveProfile;
+class KindloPanel;
+class ResolutionTooHigh;
 class Thermometer;
 class CSettings;
 class Destinations;
@@ -119,8 +125,18 @@ class Controller : public orv::appkit::Responder,
   void BuildAiOMenu();
   void TwainSession();
 
-  // Observers of the facade's notifications.
+  // Observers of the facade's notifications. -GetDevice: answers the
+  // engine's question which device to open: the one the launch gave
+  // (m_Device), else the user's choice in the device sheet; a cancelled
+  // choice answers 0, then the application quits once the engine's call
+  // has returned.
   void GetDevice(const NSNotification& n);
+  // The panels, made at first use from their nibs.
+  const std::shared_ptr<DeviceSelection>& DeviceSelectionPanel();
+  const std::shared_ptr<ResolutionTooHigh>& ResolutionTooHighPanel();
+  // The resolution warning as a modal sheet on the main window: the fix
+  // chosen.
+  bool RunResolutionTooHigh();
   void StopPreviewProgress(const NSNotification& n);
   void UpdateAcceptButton(const NSNotification& n);
 
@@ -142,6 +158,18 @@ class Controller : public orv::appkit::Responder,
   const std::shared_ptr<Thermometer>& ThermometerPanel();
   static void SetResourcesFolder(const std::string& folder);
 
+  // The profile menu items (ControllerProfiles.cpp): the panels as modal
+  // sheets; a loaded profile is applied to the engine (a zoomed preview
+  // first waits one second of the one clock, no loop run).
+  void ProfileSaveMenuItem(NSObject* sender);
+  void ProfileLoadMenuItem(NSObject* sender);
+  const std::shared_ptr<SaveProfile>& ProfileSavePanel();
+  const std::shared_ptr<LoadProfile>& ProfileLoadPanel();
+  const std::shared_ptr<AddResolution>& AddResolutionPanel();
+  // The preferences sheet ("Preferences:"), filled on each opening.
+  void PreferencesMenuItem(NSObject* sender);
+  const std::shared_ptr<PreferencePanel>& PreferencesPanel();
+
   // Preview (the window's and the menu's New Scan).
   void Scan(NSObject* sender);
 
@@ -151,8 +179,17 @@ class Controller : public orv::appkit::Responder,
   bool HandleScanTo();
   void ConvertAiODestination2DocInfo(const DestinationInfo& record, DocInfo* info);
   bool HandleSaveImageFile();
-  // The advice checks; they approve (with one trace line) until built.
+  // The advice checks before a final: the image size of each photo (the
+  // resolution warning from 2000 on), then, unless m_bKindlosOverride
+  // (cleared), the topics that apply and are on. False stops the final.
   bool KindloApprovesIsPrintingSelectionAreaOnly(bool printing, bool selectionOnly);
+  // A topic's sheet on the main window (its own texts, or the given ones):
+  // 0 when the topic is off (nothing shown) or the user continued, −2 fix,
+  // 2 cancel.
+  std::int32_t OpenTopic(std::int32_t topic);
+  std::int32_t OpenTopicWithWarnAltCont(std::int32_t topic, const std::string& warn,
+                                        const std::string& alt, const std::string& cont);
+  const std::shared_ptr<KindloPanel>& AdvicePanel();
 
   // Saving scans to files, PDF and OCR (ControllerSave.cpp). Paths are
   // absolute file-system paths.
@@ -204,6 +241,9 @@ class Controller : public orv::appkit::Responder,
   std::int32_t m_totalSettings = 0;
   std::uint8_t m_bTwainSession = 0;
   std::int32_t m_nPages = 0;
+  // The device of the launch: 0 ask the user, 1 the scanner, another the
+  // all-in-one.
+  std::int32_t m_Device = 0;
   // 0 photos on the glass, 1 documents on the glass, 2 slides, 3 negatives.
   std::int32_t m_currentSource = 0;
   bool m_bButtonPushed = false;
@@ -242,6 +282,11 @@ class Controller : public orv::appkit::Responder,
  private:
   void NotBuilt(const std::string& name);
   void Observe(const char* name, void (Controller::*method)(const NSNotification&));
+  void RunSheet(const std::shared_ptr<NSWindow>& panel);
+  std::int32_t RunAdvice(std::int32_t topic, const std::function<void(KindloPanel&)>& setUp);
+  bool ImageSizesAllowed();
+  bool TransparencyAdviceApproves();
+  bool ReflectiveAdviceApproves(bool printing);
 
   // Main window and views.
   std::shared_ptr<NSTextField> mNumSelectionsText, mDimensionText, mScaleText, mSizeText;
@@ -275,6 +320,13 @@ class Controller : public orv::appkit::Responder,
   std::unique_ptr<Destinations> m_pDests;
   std::unique_ptr<orv::ae::EventServer> m_pEvents;
   std::shared_ptr<Thermometer> mThermometer;
+  std::shared_ptr<DeviceSelection> mDeviceSelection;
+  std::shared_ptr<KindloPanel> mKindloPanel;
+  std::shared_ptr<SaveProfile> mProfileSavePane;
+  std::shared_ptr<LoadProfile> mProfileLoadPane;
+  std::shared_ptr<AddResolution> mAddResolutionPane;
+  std::shared_ptr<PreferencePanel> mPreferencePane;
+  std::shared_ptr<ResolutionTooHigh> mResolutionTooHigh;
   // When the thermometer last gave the user interface a session step (the
   // one clock's microseconds; none yet: unset).
   std::optional<std::int64_t> mLastSessionStep;

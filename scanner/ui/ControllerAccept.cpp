@@ -44,12 +44,6 @@ std::string DisplayNameOf(const std::string& program) {
 
 }  // namespace
 
-bool Controller::KindloApprovesIsPrintingSelectionAreaOnly(bool, bool) {
-  if (m_bKindlosOverride) return true;
-  NotBuilt("-KindloApprovesIsPrinting:SelectionAreaOnly:");
-  return true;
-}
-
 void Controller::Accept(NSObject*) {
   if (!m_pScanControl) return;
   ScanControl& c = *m_pScanControl;

@@ -79,46 +79,22 @@ Controller::Controller() {
   DeclareAction("Scan:", [this](NSObject* sender) { Scan(sender); });
   DeclareAction("NewScan:", [this](NSObject*) { Scan(nullptr); });
   DeclareAction("Accept:", [this](NSObject* sender) { Accept(sender); });
+  DeclareAction("LoadProfile:", [this](NSObject* sender) { ProfileLoadMenuItem(sender); });
+  DeclareAction("SaveProfile:", [this](NSObject* sender) { ProfileSaveMenuItem(sender); });
+  DeclareAction("Preferences:", [this](NSObject* sender) { PreferencesMenuItem(sender); });
+  DeclareAction("Help:", [](NSObject*) { AppleHelpUtil::LaunchHelp("c_scan_help_intro.html"); });
   DeclareAction("SheetAnswer:", [this](NSObject* sender) { stopModalSheet(sender); });
   // The nib's actions whose work comes with the window's later parts.
-  for (const char* action : {"ScanPhotos:",
-                             "ScanDocuments:",
-                             "ScanSlides:",
-                             "ScanNegatives:",
-                             "LoadProfile:",
-                             "SaveProfile:",
-                             "RotateLeft:",
-                             "RotateRight:",
-                             "InvertColors:",
-                             "Mirror:",
-                             "Descreen:",
-                             "Copy:",
-                             "DeleteSelection:",
-                             "ClearAll:",
-                             "SelectAll:",
-                             "ViewFull:",
-                             "ViewCurrent:",
-                             "PreviousSelection:",
-                             "NextSelection:",
-                             "ToggleDrawer:",
-                             "Resize:",
-                             "AdjustColor:",
-                             "AdjustBlackWhite:",
-                             "AdjustExposure:",
-                             "ResetTools:",
-                             "AdviceAllOn:",
-                             "AdviceAllOff:",
-                             "Preferences:",
-                             "Help:",
-                             "Destination:",
-                             "Resolution:",
-                             "OutputType:",
-                             "DustScratch:",
-                             "RestoreFaded:",
-                             "Sharpen:",
-                             "AutoResolution:",
-                             "AdaptiveLighting:",
-                             "Kodachrome:"}) {
+  for (const char* action :
+       {"ScanPhotos:",       "ScanDocuments:",  "ScanSlides:",      "ScanNegatives:",
+        "RotateLeft:",       "RotateRight:",    "InvertColors:",    "Mirror:",
+        "Descreen:",         "Copy:",           "DeleteSelection:", "ClearAll:",
+        "SelectAll:",        "ViewFull:",       "ViewCurrent:",     "PreviousSelection:",
+        "NextSelection:",    "ToggleDrawer:",   "Resize:",          "AdjustColor:",
+        "AdjustBlackWhite:", "AdjustExposure:", "ResetTools:",      "AdviceAllOn:",
+        "AdviceAllOff:",     "Destination:",    "Resolution:",      "OutputType:",
+        "DustScratch:",      "RestoreFaded:",   "Sharpen:",         "AutoResolution:",
+        "AdaptiveLighting:", "Kodachrome:"}) {
     const std::string name = action;
     DeclareAction(name, [this, name](NSObject*) { NotBuilt("-" + name); });
   }
@@ -452,11 +428,6 @@ void Controller::ApplicationWillTerminate() {
   m_pTwain.reset();
   StopAppleEvents();
   SetScannerLock(false);
-}
-
-void Controller::GetDevice(const NSNotification&) {
-  NotBuilt("-GetDevice:");
-  if (m_pScanControl) m_pScanControl->ReturnValue(1);
 }
 
 void Controller::NotBuiltObserver(const NSNotification& n) { NotBuilt("observer of " + n.name); }

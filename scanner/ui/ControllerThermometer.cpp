@@ -7,6 +7,7 @@
 #include "platform/cf/CFDictionary.h"
 #include "platform/cf/CFString.h"
 #include "scanner/ui/Controller.h"
+#include "scanner/ui/NibPanel.h"
 #include "scanner/ui/Thermometer.h"
 
 namespace {
@@ -14,21 +15,16 @@ namespace {
 // The least time between two session steps of the thermometer.
 constexpr std::int64_t kSessionStepInterval = 100000;  // microseconds
 
-std::string& ResourcesFolder() {
-  static std::string folder;
-  return folder;
-}
-
 }  // namespace
 
-void Controller::SetResourcesFolder(const std::string& folder) { ResourcesFolder() = folder; }
+void Controller::SetResourcesFolder(const std::string& folder) {
+  ScanwiseResourcesFolder() = folder;
+}
 
 const std::shared_ptr<Thermometer>& Controller::ThermometerPanel() {
   if (!mThermometer) {
-    const std::string folder =
-        ResourcesFolder().empty() ? orv::appkit::MainBundleResources() : ResourcesFolder();
     mThermometer = std::make_shared<Thermometer>(
-        folder + "/en.lproj/Thermometer.nib.plist",
+        ScanwiseNibPath("Thermometer"),
         [this](const char* key) { return Localized(key, "Display"); },
         [this] {
           if (m_pScanControl) m_pScanControl->RequestCancel();

@@ -1,6 +1,10 @@
 // The toolbar's new-scan button: click, or press and hold for its menu.
 #include "scanner/ui/TBMenuButtonView.h"
 
+#include <cmath>
+
+#include "platform/appkit/NSGraphics.h"
+
 namespace {
 
 // How long a press is held before the menu shows, in seconds.
@@ -29,7 +33,10 @@ class HoldTarget final : public orv::appkit::Responder {
 }  // namespace
 
 TBMenuButtonView::TBMenuButtonView(NSRect frame)
-    : NSButton(frame), fHold(std::make_shared<HoldTarget>(*this)) {}
+    : NSButton(frame), fHold(std::make_shared<HoldTarget>(*this)) {
+  SetButtonType(NSMomentaryChangeButton);
+  SetTitle("");
+}
 
 TBMenuButtonView::~TBMenuButtonView() { fHold->CancelPreviousPerformRequests(); }
 
@@ -68,4 +75,62 @@ void TBMenuButtonView::ShowMenu(const std::shared_ptr<NSMenu>& menu) {
   for (const auto& item : menu->Items()) item->SetEnabled(true);
   NSMenu::PopUpContextMenu(menu, NSEvent(NSLeftMouseUp, at), *this);
   Highlight(false);
+}
+
+void TBMenuButtonView::SetImage(std::shared_ptr<NSImage> image) {
+  fImage = std::move(image);
+  fShown = fImage;
+  SetNeedsDisplay();
+}
+
+void TBMenuButtonView::SetAlternateImage(std::shared_ptr<NSImage> image) {
+  fAlternate = std::move(image);
+  fShownAlternate = fAlternate;
+  SetNeedsDisplay();
+}
+
+void TBMenuButtonView::SetImageSmall(std::shared_ptr<NSImage> image) {
+  fImageSmall = std::move(image);
+  SetNeedsDisplay();
+}
+
+void TBMenuButtonView::SetAlternateImageSmall(std::shared_ptr<NSImage> image) {
+  fAlternateSmall = std::move(image);
+}
+
+void TBMenuButtonView::SetOverlayImage(std::shared_ptr<NSImage> image) {
+  fOverlay = std::move(image);
+  SetNeedsDisplay();
+}
+
+void TBMenuButtonView::SetControlSize(std::int32_t size) {
+  if (!fImage && !fAlternate && !fImageSmall && !fAlternateSmall) return;
+  fControlSize = size;
+  const bool small = size == 1;
+  fShown = small ? fImageSmall : fImage;
+  fShownAlternate = small ? fAlternateSmall : fAlternate;
+  if (auto item = fItem.lock(); item && fShown) {
+    item->SetMinSize(fShown->Size());
+    item->SetMaxSize(fShown->Size());
+  }
+  SetNeedsDisplay();
+}
+
+void TBMenuButtonView::DrawRect(const NSRect&) {
+  orv::appkit::GraphicsContext* c = orv::appkit::CurrentContext();
+  if (c == nullptr) return;
+  const NSRect frame = Frame();
+  const std::shared_ptr<NSImage>& face = fHighlighted && fShownAlternate ? fShownAlternate : fShown;
+  if (face) {
+    const NSSize s = face->Size();
+    c->Draw(*face,
+            NSMakeRect(std::floor((frame.size.width - s.width) / 2),
+                       std::floor((frame.size.height - s.height) / 2), s.width, s.height),
+            1.0);
+  }
+  if (!fOverlay) fOverlay = NSImage::ImageNamed("photos");
+  if (!fOverlay) return;
+  const NSSize s = fControlSize == 1 ? NSSize{14, 14} : fOverlay->Size();
+  const double y = std::floor(frame.size.height * 0.5 - s.height * 0.5 + 0.5);
+  c->Draw(*fOverlay, NSMakeRect(8, y, s.width, s.height), IsEnabled() ? 1.0 : 0.5);
 }

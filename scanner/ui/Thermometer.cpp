@@ -1,10 +1,11 @@
 // The progress sheet: its text fitted to the field, the bar and the phase.
 #include "scanner/ui/Thermometer.h"
 
+#include "scanner/ui/NibPanel.h"
+
 #include <vector>
 
 #include "platform/appkit/NSApplication.h"
-#include "platform/appkit/Nib.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/win32compat/Win32Misc.h"
 
@@ -73,24 +74,9 @@ Thermometer::Thermometer(const std::string& nib, std::function<std::string(const
       fLocalized(std::move(localized)),
       fCancelTarget(std::make_shared<CancelTarget>(std::move(cancel))) {
   SetName("Thermometer");
-  // The nib's panel lends its views and size; the panel of the nib itself
-  // goes with the load.
-  orv::appkit::NibResult loaded = orv::appkit::LoadNib(nib);
-  auto source = std::dynamic_pointer_cast<NSWindow>(loaded.objects["Thermometer"]);
-  if (!source) {
-    ATLTRACE("Thermometer: %s: %s\n", nib.c_str(),
-             loaded.error.empty() ? "no panel Thermometer" : loaded.error.c_str());
-    return;
-  }
-  SetFrame(source->Frame());
-  auto content = std::make_shared<NSView>(source->ContentView()->Frame());
-  const std::vector<std::shared_ptr<NSView>> views = source->ContentView()->Subviews();
-  for (const auto& view : views) {
-    view->RemoveFromSuperview();
-    content->AddSubview(view);
-  }
-  SetContentView(content);
-  source->OrderOut();
+  // The nib's panel lends its views and size.
+  if (!TakePanelFromNib(*this, nib, "Thermometer")) return;
+  const std::shared_ptr<NSView> content = ContentView();
   mScanDescription = std::dynamic_pointer_cast<NSTextField>(content->FindView("mScanDescription"));
   mProgressBar = std::dynamic_pointer_cast<NSProgressIndicator>(content->FindView("mProgressBar"));
   mCancelButton = std::dynamic_pointer_cast<NSButton>(content->FindView("mCancelButton"));

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 #include "platform/appkit/NSGraphics.h"
+#include "platform/appkit/NSImage.h"
 #include "platform/appkit/QtGraphics.h"
 #include "platform/appkit/tests/AppKitTestSupport.h"
 
@@ -203,6 +204,30 @@ TEST(GraphicsTest, FillsFollowTheViewsDirection) {
     EXPECT_EQ(At(p, 2, black), Grey(0));
     EXPECT_EQ(At(p, 2, white), Grey(255));
     EXPECT_EQ(At(p, 2, 1), Grey(255));
+  }
+}
+
+// An image laid over what is drawn at its opacity: black over white at
+// half opacity is mid grey, at full opacity black, at none white.
+TEST(GraphicsTest, ImagesAreLaidOverAtTheirOpacity) {
+  BackendScope scope(Kind::kRecording);
+  Pixels black;
+  black.width = black.height = 2;
+  black.rgba = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+  const NSImage image(black);
+  const struct {
+    double opacity;
+    int lo, hi;  // the grey drawn, within rounding
+  } rows[] = {{1.0, 0, 0}, {0.5, 127, 128}, {0.0, 255, 255}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.opacity);
+    Canvas view(NSMakeRect(0, 0, 4, 4), false,
+                [&] { CurrentContext()->Draw(image, NSMakeRect(1, 1, 2, 2), row.opacity); });
+    const Pixels p = DrawView(view);
+    const int grey = p.rgba[(std::size_t(1) * 4 + 1) * 4];
+    EXPECT_GE(grey, row.lo);
+    EXPECT_LE(grey, row.hi);
+    EXPECT_EQ(At(p, 0, 0), Grey(255));
   }
 }
 

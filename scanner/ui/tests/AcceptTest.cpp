@@ -61,6 +61,12 @@ class AcceptTest : public ::testing::Test {
     ASSERT_TRUE(controller);
     controller->ApplicationDidFinishLaunching();
     controller->m_bFlatbedScan = true;
+    // The advice sheets, where a topic applies, continue.
+    recording->OnModal("KindloPanel", [](NSWindow& panel) {
+      for (const char* name : {"mContinueButton", "mOKButton"}) {
+        std::dynamic_pointer_cast<NSButton>(panel.ContentView()->FindView(name))->PerformClick();
+      }
+    });
     Engine()->journal.clear();
     // A feeder holds one sheet: the save takes it.
     Engine()->saving = [](std::int32_t type, const std::string& path) {

@@ -3,7 +3,11 @@
 // made current with Scanwise's classes and resources (the progress sheet's
 // nib), and the end of a loaded controller.
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <memory>
+#include <string>
 
 #include "platform/appkit/Nib.h"
 #include "platform/appkit/RecordingBackend.h"
@@ -11,6 +15,7 @@
 #include "scanner/ui/Controller.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/scanui/RecordingKivra.h"
 
 namespace orv_test {
 
@@ -45,5 +50,42 @@ inline void UnloadController(std::shared_ptr<Controller>& controller, orv::appki
   nib.objects.clear();
   NSNotificationCenter::ResetForTesting();
 }
+
+// The main nib's controller on the recording backend with the recording
+// engine, in private folders below `folder`; Launch starts it (the engine
+// made then takes RecordingKivra::NextValues()).
+class ControllerFixture : public ::testing::Test {
+ protected:
+  explicit ControllerFixture(const std::string& prefix) : folder(prefix) {
+    UsePrivateFolders(folder, env);
+    recording = UseRecordingWindow();
+    nib =
+        orv::appkit::LoadNib(std::string(ORV_SCANWISE_RESOURCES) + "/en.lproj/MainMenu.nib.plist");
+    controller = std::dynamic_pointer_cast<Controller>(nib.objects["controller"]);
+  }
+  ~ControllerFixture() override { UnloadController(controller, nib); }
+  void Launch() {
+    ASSERT_EQ(nib.error, "");
+    ASSERT_TRUE(controller);
+    controller->ApplicationDidFinishLaunching();
+  }
+  RecordingKivra* Engine() const { return RecordingKivra::Current(); }
+  // The button `name` of a panel.
+  static std::shared_ptr<NSButton> ButtonOf(NSWindow& panel, const char* name) {
+    return std::dynamic_pointer_cast<NSButton>(panel.ContentView()->FindView(name));
+  }
+  // How often the backend journalled `line`.
+  std::size_t Count(const std::string& line) const {
+    const auto& j = recording->Journal();
+    return std::size_t(std::count(j.begin(), j.end(), line));
+  }
+
+  TempFolder folder;
+  EnvironmentScope env;
+  RecordingKivra::Install engine;
+  orv::appkit::RecordingBackend* recording = nullptr;
+  orv::appkit::NibResult nib;
+  std::shared_ptr<Controller> controller;
+};
 
 }  // namespace orv_test

@@ -79,11 +79,30 @@ HRESULT RecordingKivra::Answer(const std::string& call) {
   return it == results.end() ? 0 : it->second;
 }
 
+std::int32_t RecordingKivra::CurrentPhotoIndex() const {
+  const auto it = values.find("CurrentPhoto");
+  return it == values.end() ? 0 : std::int32_t(it->second);
+}
+
 template <class T>
 HRESULT RecordingKivra::Get(const std::string& name, T* value) {
-  auto it = values.find(name);
-  if (it != values.end()) *value = static_cast<T>(it->second);
+  const auto photo = photoValues.find(CurrentPhotoIndex());
+  if (photo != photoValues.end() && photo->second.count(name)) {
+    *value = static_cast<T>(photo->second[name]);
+  } else if (auto it = values.find(name); it != values.end()) {
+    *value = static_cast<T>(it->second);
+  }
   return Answer("get_" + name);
+}
+
+void RecordingKivra::Store(const std::string& name, double value) {
+  if (!storePuts) return;
+  const auto photo = photoValues.find(CurrentPhotoIndex());
+  if (photo != photoValues.end() && photo->second.count(name)) {
+    photo->second[name] = value;
+  } else {
+    values[name] = value;
+  }
 }
 
 HRESULT RecordingKivra::Rect(const std::string& name, tagRECT* value) {
@@ -114,18 +133,23 @@ HRESULT RecordingKivra::get_LastError(std::int32_t* value) { return Get("LastErr
   HRESULT RecordingKivra::get_##name(std::int8_t* value) { return Get(#name, value); }
 #define ORV_RK_FLAG_PUT(name)                             \
   HRESULT RecordingKivra::put_##name(std::int8_t value) { \
+    Store(#name, value);                                  \
     return Answer("put_" #name " " + Num(value));         \
   }
 #define ORV_RK_INT_GET(name) \
   HRESULT RecordingKivra::get_##name(std::int32_t* value) { return Get(#name, value); }
 #define ORV_RK_INT_PUT(name)                               \
   HRESULT RecordingKivra::put_##name(std::int32_t value) { \
+    Store(#name, value);                                   \
     return Answer("put_" #name " " + Num(value));          \
   }
 #define ORV_RK_REAL_GET(name) \
   HRESULT RecordingKivra::get_##name(double* value) { return Get(#name, value); }
-#define ORV_RK_REAL_PUT(name) \
-  HRESULT RecordingKivra::put_##name(double value) { return Answer("put_" #name " " + Num(value)); }
+#define ORV_RK_REAL_PUT(name)                        \
+  HRESULT RecordingKivra::put_##name(double value) { \
+    Store(#name, value);                             \
+    return Answer("put_" #name " " + Num(value));    \
+  }
 #define ORV_RK_COMMAND(name) \
   HRESULT RecordingKivra::name() { return Answer(#name); }
 KIVRA_VOCABULARY(ORV_RK_FLAG_GET, ORV_RK_FLAG_PUT, ORV_RK_INT_GET, ORV_RK_INT_PUT, ORV_RK_REAL_GET,

@@ -50,6 +50,13 @@ class RecordingKivra : public CKivra {
 
   std::vector<std::string> journal;
   std::map<std::string, double> values;
+  // Values of one photo (by the index "CurrentPhoto" holds), read before
+  // `values`.
+  std::map<std::int32_t, std::map<std::string, double>> photoValues;
+  // A put of a flag, an integer or a real keeps its value for the getter
+  // (the current photo's when `photoValues` has that name for it); off,
+  // a put changes nothing that is read.
+  bool storePuts = false;
   std::map<std::string, HRESULT> results;
   // Rectangles, points, strings and photos the getters answer.
   std::map<std::string, tagRECT> rects;
@@ -123,6 +130,8 @@ class RecordingKivra : public CKivra {
   HRESULT Answer(const std::string& call);
   template <class T>
   HRESULT Get(const std::string& name, T* value);
+  void Store(const std::string& name, double value);
+  std::int32_t CurrentPhotoIndex() const;
   HRESULT Rect(const std::string& name, tagRECT* value);
 
   IKivraEvents* fSink = nullptr;
