@@ -75,7 +75,11 @@ struct SpanInks {
 // 1024), so that the compiler takes the pixels at once within the build's
 // baseline; each test is a mask.  Only a group with a pixel above the ink
 // limit divides: a float division corrected to the exact quotient (which is
-// below 2^16, so the float is off by one at most).
+// below 2^16, so the float is off by one at most).  Each loop over the group
+// is kept whole (`unroll 1`): at -O3 GCC unrolls loops this short completely
+// before it vectorises, and the pieces were then put together again lane by
+// lane through the stack (the separation about 40 % slower than at -O2);
+// whole, each loop becomes a few vector instructions at both levels.
 [[gnu::always_inline]] inline void SeparateGroup(const SpanInks& s, const uint8_t* p,
                                                  uint8_t* __restrict outK, uint8_t* __restrict outC,
                                                  uint8_t* __restrict outM,
@@ -84,12 +88,14 @@ struct SpanInks {
   uint32_t px[n];
   std::memcpy(px, p, sizeof px);
   int16_t r[n], g[n], b[n];
+#pragma GCC unroll 1
   for (uint32_t i = 0; i < n; ++i) {
     r[i] = int16_t((px[i] >> 8) & 0xFF);
     g[i] = int16_t((px[i] >> 16) & 0xFF);
     b[i] = int16_t(px[i] >> 24);
   }
   if (s.bright != nullptr) {
+#pragma GCC unroll 1
     for (uint32_t i = 0; i < n; ++i) {
       r[i] = s.bright[r[i]];
       g[i] = s.bright[g[i]];
@@ -97,6 +103,7 @@ struct SpanInks {
     }
   }
   if (s.gray) {
+#pragma GCC unroll 1
     for (uint32_t i = 0; i < n; ++i)
       r[i] = g[i] = b[i] = int16_t((77 * r[i] + 150 * g[i] + 29 * b[i] + 128) >> 8);
   }
@@ -105,6 +112,7 @@ struct SpanInks {
   const int16_t limit = s.limit;
   int16_t k[n], c[n], m[n], y[n], sum[n], over[n], full[n];
   int16_t anyOver = 0;
+#pragma GCC unroll 1
   for (uint32_t i = 0; i < n; ++i) {
     const int16_t cc = int16_t(255 - r[i]), mm = int16_t(255 - g[i]), yy = int16_t(255 - b[i]);
     int16_t kk = cc < mm ? cc : mm;
@@ -122,6 +130,7 @@ struct SpanInks {
     anyOver = int16_t(anyOver | over[i]);
   }
   if (anyOver != 0) {
+#pragma GCC unroll 1
     for (uint32_t i = 0; i < n; ++i) {
       const int16_t divide = int16_t(over[i] & ~full[i]);
       // The scale (limit - k) / (c + m + y) in 16.16, below 1.0.
@@ -139,6 +148,7 @@ struct SpanInks {
       y[i] = int16_t((int16_t((uint32_t(y[i]) * scale) >> 16) & divide) | (y[i] & ~over[i]));
     }
   }
+#pragma GCC unroll 1
   for (uint32_t i = 0; i < n; ++i) {
     outK[i] = uint8_t(k[i]);
     outC[i] = uint8_t(c[i]);
