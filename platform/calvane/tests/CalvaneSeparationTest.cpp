@@ -80,6 +80,8 @@ std::vector<uint32_t> Colours() {
 
 TEST(CalvaneSeparation, EveryPixelGetsTheInksOfThePixelByPixelSeparation) {
   const Setting kSettings[] = {
+      // A limit the black of dark colours reaches alone.
+      {"plain, 60 %", 60, 0, 0, 0, 0, 0, 0},
       {"plain, 100 %", 100, 0, 0, 0, 0, 0, 0},
       {"plain, 150 %", 150, 0, 0, 0, 0, 0, 0},
       {"plain, 180 %", 180, 0, 0, 0, 0, 0, 0},
