@@ -58,8 +58,9 @@ void BuildLuts(__TOrvHalftone& h) {
 
 namespace {
 
-// Pixels a span of the separation holds, and pixels separated at once.
-constexpr uint32_t kSpan = 64;
+// Pixels a span of the separation holds (a call for each: on a photo row a
+// few calls, not eighty), and pixels separated at once.
+constexpr uint32_t kSpan = 1024;
 constexpr uint32_t kGroup = 16;
 
 // What the separation of a span reads of the configuration.
