@@ -58,8 +58,9 @@ void BuildLuts(__TOrvHalftone& h) {
 
 namespace {
 
-// Pixels a span of the separation holds, and pixels separated at once.
-constexpr uint32_t kSpan = 64;
+// Pixels a span of the separation holds (a call for each: on a photo row a
+// few calls, not eighty), and pixels separated at once.
+constexpr uint32_t kSpan = 1024;
 constexpr uint32_t kGroup = 16;
 
 // What the separation of a span reads of the configuration.
@@ -69,82 +70,94 @@ struct SpanInks {
   int16_t limit;
 };
 
+// The lanes of a group: kGroup pixels of 16 and 32 bits, and their bytes.
+typedef int16_t Group16 __attribute__((vector_size(2 * kGroup)));
+typedef uint16_t GroupU16 __attribute__((vector_size(2 * kGroup)));
+typedef int32_t Group32 __attribute__((vector_size(4 * kGroup)));
+typedef uint32_t GroupU32 __attribute__((vector_size(4 * kGroup)));
+typedef float GroupFloat __attribute__((vector_size(4 * kGroup)));
+typedef uint8_t GroupBytes __attribute__((vector_size(kGroup)));
+
 // The inks of kGroup XRGB pixels at p, as the pixel by pixel separation
 // gives them with saturation and tone at 0.  The same arithmetic for every
 // pixel, without branches, in 16-bit lanes (inks and their sums stay below
-// 1024), so that the compiler takes the pixels at once within the build's
-// baseline; each test is a mask.  Only a group with a pixel above the ink
-// limit divides: a float division corrected to the exact quotient (which is
-// below 2^16, so the float is off by one at most).
+// 1024) of the compiler's generic vectors, so that the pixels go at once
+// within the build's baseline and the group stays in registers from its
+// load to its stores; each test is a mask.  Only a group with a pixel above
+// the ink limit divides: a float division corrected to the exact quotient
+// (which is below 2^16, so the float is off by one at most).
 [[gnu::always_inline]] inline void SeparateGroup(const SpanInks& s, const uint8_t* p,
                                                  uint8_t* __restrict outK, uint8_t* __restrict outC,
                                                  uint8_t* __restrict outM,
                                                  uint8_t* __restrict outY) {
-  constexpr uint32_t n = kGroup;
-  uint32_t px[n];
-  std::memcpy(px, p, sizeof px);
-  int16_t r[n], g[n], b[n];
-  for (uint32_t i = 0; i < n; ++i) {
-    r[i] = int16_t((px[i] >> 8) & 0xFF);
-    g[i] = int16_t((px[i] >> 16) & 0xFF);
-    b[i] = int16_t(px[i] >> 24);
-  }
+  GroupU32 px;
+  std::memcpy(&px, p, sizeof px);
+  Group16 r = __builtin_convertvector((px >> 8) & 0xFF, Group16);
+  Group16 g = __builtin_convertvector((px >> 16) & 0xFF, Group16);
+  Group16 b = __builtin_convertvector(px >> 24, Group16);
   if (s.bright != nullptr) {
-    for (uint32_t i = 0; i < n; ++i) {
+    for (uint32_t i = 0; i < kGroup; ++i) {
       r[i] = s.bright[r[i]];
       g[i] = s.bright[g[i]];
       b[i] = s.bright[b[i]];
     }
   }
   if (s.gray) {
-    for (uint32_t i = 0; i < n; ++i)
-      r[i] = g[i] = b[i] = int16_t((77 * r[i] + 150 * g[i] + 29 * b[i] + 128) >> 8);
+    // The weighted sum reaches 65408: unsigned lanes.
+    const GroupU16 sum = GroupU16(r) * 77 + GroupU16(g) * 150 + GroupU16(b) * 29 + 128;
+    r = g = b = Group16(sum >> 8);
   }
   const int16_t keepK = s.composite ? 0 : -1;
   const int16_t fortify = s.fortify ? -1 : 0;
   const int16_t limit = s.limit;
-  int16_t k[n], c[n], m[n], y[n], sum[n], over[n], full[n];
-  int16_t anyOver = 0;
-  for (uint32_t i = 0; i < n; ++i) {
-    const int16_t cc = int16_t(255 - r[i]), mm = int16_t(255 - g[i]), yy = int16_t(255 - b[i]);
-    int16_t kk = cc < mm ? cc : mm;
-    kk = int16_t((kk < yy ? kk : yy) & keepK);
-    const int16_t add = int16_t((kk >> 2) & fortify);  // the black's fortification
-    const int16_t c1 = int16_t(cc - kk + add), m1 = int16_t(mm - kk + add),
-                  y1 = int16_t(yy - kk + add);
-    c[i] = c1 < 255 ? c1 : 255;
-    m[i] = m1 < 255 ? m1 : 255;
-    y[i] = y1 < 255 ? y1 : 255;
-    k[i] = kk;
-    sum[i] = int16_t(c[i] + m[i] + y[i]);
-    over[i] = int16_t(sum[i] + kk) > limit ? int16_t(-1) : int16_t(0);
-    full[i] = kk >= limit ? int16_t(-1) : int16_t(0);  // black alone reaches the limit
-    anyOver = int16_t(anyOver | over[i]);
+  const Group16 cc = 255 - r, mm = 255 - g, yy = 255 - b;
+  Group16 k = cc < mm ? cc : mm;
+  k = (k < yy ? k : yy) & keepK;
+  const Group16 add = (k >> 2) & fortify;  // the black's fortification
+  const Group16 c1 = cc - k + add, m1 = mm - k + add, y1 = yy - k + add;
+  Group16 c = c1 < 255 ? c1 : 255;
+  Group16 m = m1 < 255 ? m1 : 255;
+  Group16 y = y1 < 255 ? y1 : 255;
+  const Group16 sum = c + m + y;
+  const Group16 over = sum + k > limit;  // all ones, or 0
+  uint64_t anyOver[sizeof over / 8];
+  std::memcpy(anyOver, &over, sizeof over);
+  uint64_t any = 0;
+  for (const uint64_t word : anyOver) any |= word;
+  if (any != 0) {
+    const Group16 full = k >= limit;  // black alone reaches the limit
+    const Group16 divide16 = over & ~full;
+    const Group32 divide = __builtin_convertvector(divide16, Group32);
+    // The scale (limit - k) / (c + m + y) in 16.16, below 1.0.
+    const Group32 num = (__builtin_convertvector(limit - k, Group32) << 16) & divide;
+    const Group32 den = (__builtin_convertvector(sum, Group32) & divide) | (1 & ~divide);
+    Group32 q = __builtin_convertvector(
+        __builtin_convertvector(num, GroupFloat) / __builtin_convertvector(den, GroupFloat),
+        Group32);
+    const Group32 rest = num - q * den;
+    q += rest < 0;  // -1 where true
+    q -= rest >= den;
+    const GroupU32 scale = GroupU32(q & divide);
+    // By reference: a vector of this size passed or returned by value has
+    // an ABI of its own with AVX.
+    const auto scale16 = [&](Group16& ink) {
+      const GroupU32 wide = __builtin_convertvector(ink, GroupU32) * scale;
+      ink = (__builtin_convertvector(wide >> 16, Group16) & divide16) | (ink & ~over);
+    };
+    const Group16 black = over & full;
+    k = (limit & black) | (k & ~black);
+    scale16(c);
+    scale16(m);
+    scale16(y);
   }
-  if (anyOver != 0) {
-    for (uint32_t i = 0; i < n; ++i) {
-      const int16_t divide = int16_t(over[i] & ~full[i]);
-      // The scale (limit - k) / (c + m + y) in 16.16, below 1.0.
-      const int32_t num = (int32_t(limit - k[i]) << 16) & divide;
-      const int32_t den = (sum[i] & divide) | (1 & ~divide);
-      int32_t q = int32_t(float(num) / float(den));
-      const int32_t rest = num - q * den;
-      q += rest < 0 ? -1 : 0;
-      q += rest >= den ? 1 : 0;
-      const uint32_t scale = uint32_t(q & divide);
-      const int16_t black = int16_t(over[i] & full[i]);
-      k[i] = int16_t((limit & black) | (k[i] & ~black));
-      c[i] = int16_t((int16_t((uint32_t(c[i]) * scale) >> 16) & divide) | (c[i] & ~over[i]));
-      m[i] = int16_t((int16_t((uint32_t(m[i]) * scale) >> 16) & divide) | (m[i] & ~over[i]));
-      y[i] = int16_t((int16_t((uint32_t(y[i]) * scale) >> 16) & divide) | (y[i] & ~over[i]));
-    }
-  }
-  for (uint32_t i = 0; i < n; ++i) {
-    outK[i] = uint8_t(k[i]);
-    outC[i] = uint8_t(c[i]);
-    outM[i] = uint8_t(m[i]);
-    outY[i] = uint8_t(y[i]);
-  }
+  const auto store = [](uint8_t* out, const Group16& ink) {
+    const GroupBytes bytes = __builtin_convertvector(ink, GroupBytes);
+    std::memcpy(out, &bytes, sizeof bytes);
+  };
+  store(outK, k);
+  store(outC, c);
+  store(outM, m);
+  store(outY, y);
 }
 
 // The inks of `count` XRGB pixels at p (a multiple of 8), group by group; a

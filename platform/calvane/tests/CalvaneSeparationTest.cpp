@@ -56,7 +56,7 @@ std::array<uint8_t, 4> Reference(const Setting& s, int limit, int r, int g, int 
 
 // The colours of a row: the cube in steps of 15, every grey, colours of two
 // strong inks over some black, white groups of eight, runs of one colour,
-// then an odd end.
+// random colours, then an odd end.
 std::vector<uint32_t> Colours() {
   std::vector<uint32_t> colours;
   for (int r = 0; r < 256; r += 15)
@@ -74,12 +74,23 @@ std::vector<uint32_t> Colours() {
     if (i % 97 == 0) row.insert(row.end(), 8 + i % 16, 0xFFFFFF);
     if (i % 89 == 0) row.insert(row.end(), 5 + i % 11, colours[i]);
   }
+  // Random colours, a few of them repeated or white.
+  uint32_t seed = 0x2545F491u;
+  for (int i = 0; i < 6000; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const uint32_t colour = seed >> 8;
+    row.push_back(colour);
+    if ((seed & 0x3F) == 0)
+      row.insert(row.end(), 1 + (seed >> 6 & 15), (seed & 0x40) ? colour : 0xFFFFFF);
+  }
   row.resize(row.size() / 8 * 8 + 5, 0x102030);
   return row;
 }
 
 TEST(CalvaneSeparation, EveryPixelGetsTheInksOfThePixelByPixelSeparation) {
   const Setting kSettings[] = {
+      // A limit the black of dark colours reaches alone.
+      {"plain, 60 %", 60, 0, 0, 0, 0, 0, 0},
       {"plain, 100 %", 100, 0, 0, 0, 0, 0, 0},
       {"plain, 150 %", 150, 0, 0, 0, 0, 0, 0},
       {"plain, 180 %", 180, 0, 0, 0, 0, 0, 0},
@@ -98,6 +109,7 @@ TEST(CalvaneSeparation, EveryPixelGetsTheInksOfThePixelByPixelSeparation) {
       {"tone", 150, 0, -20, 0, 0, 0, 0},
   };
   const std::vector<uint32_t> colours = Colours();
+  ASSERT_LT(colours.size(), 65536u);  // a band's width
   const auto width = uint16_t(colours.size());
   std::vector<uint8_t> rgbRow(size_t(width) * 4), kRow((width + 7u) / 8u);
   for (size_t x = 0; x < colours.size(); ++x) {
