@@ -776,6 +776,7 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
   std::int32_t CropSingleRegionRoute(bool& taken);
   std::int32_t CropStandardRoute(CropWork& work, double& skew_confidence);
   std::int32_t CropAroundAllContent(bool unless_whole_image);
+  void RemoveNestedPolygons();
   std::int32_t CropEdgeRoute(CropWork& work, const SkewChoice& choice, double& skew_confidence,
                              bool& done);
   std::int32_t CropSingleRectangleTest(CropWork& work, const std::uint8_t* edge, bool& done);

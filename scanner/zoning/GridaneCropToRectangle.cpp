@@ -73,6 +73,27 @@ std::int32_t GridaneAnalysis::RemoveSmallPolygons(double square_inches) {
   return 0;
 }
 
+// Removes every polygon whose box lies inside the box of a larger one:
+// islands of one item (threshold specks of a print's gradient), not
+// items of their own.
+void GridaneAnalysis::RemoveNestedPolygons() {
+  auto inside = [](const RegionPolygon& a, const RegionPolygon& b) {
+    return a.Sizeinpixels < b.Sizeinpixels && a.Xmin >= b.Xmin && a.Xmax <= b.Xmax &&
+           a.Ymin >= b.Ymin && a.Ymax <= b.Ymax;
+  };
+  for (std::int32_t i = 0; i < m_number_of_polygon_regions;) {
+    bool nested = false;
+    for (std::int32_t j = 0; j < m_number_of_polygon_regions && !nested; ++j) {
+      nested = j != i && inside(*m_polygon_regions[i], *m_polygon_regions[j]);
+    }
+    if (nested) {
+      RegionPolygon::Remove(m_polygon_regions.get(), i, m_number_of_polygon_regions);
+    } else {
+      ++i;
+    }
+  }
+}
+
 std::int32_t GridaneAnalysis::SkewAndShapePolygons(std::uint8_t* scratch) {
   const std::int64_t pixels = Pixels(m_width, m_height);
   for (std::int32_t i = 0; i < m_number_of_polygon_regions; ++i) {
@@ -205,6 +226,7 @@ std::int32_t GridaneAnalysis::CropPolygonsOfRegionMap(CropWork& work) {
 std::int32_t GridaneAnalysis::CropSingleRegionRoute(bool& taken) {
   taken = false;
   RemoveSmallPolygons(kSmallestSingleRegionPolygon);
+  RemoveNestedPolygons();
   if (m_number_of_polygon_regions < 1) return m_error = 0;
   std::int32_t largest = 0, smallest = 0;
   for (std::int32_t i = 0; i < m_number_of_polygon_regions; ++i) {
