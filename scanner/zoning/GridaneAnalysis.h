@@ -14,6 +14,7 @@
 // answer -1.
 
 #include "scanner/zoning/Gridane.h"
+#include "scanner/zoning/GridaneFilmSizes.h"
 #include "scanner/zoning/GridaneProj.h"
 #include "scanner/zoning/RegionFull.h"
 #include "scanner/zoning/RegionPolygon.h"
@@ -593,6 +594,57 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
   std::int32_t GridaneComputePolygonRegionPctStd(std::int32_t index, double& deviation);
   std::int32_t GridaneComputeNonblackPolygonRegionPctStd(std::int32_t index, std::int32_t black,
                                                          double& deviation, double& nonblack);
+
+  // The transparency finders' shared steps (GridaneSlides.cpp): the
+  // nominal frame at m_resolution; the dark threshold from the dark peak
+  // of a smoothed histogram (the slide finder's choice, or the negative
+  // finder's smaller of the two candidates); the polygon list of a map's
+  // blobs (none for an empty map); edge strips removed and the mounts
+  // thinned and fattened on a bed of 40 square inches or more; the non-dark
+  // pixels inside the hulls of the dark blobs; a polygon made the
+  // rectangle of a box (exclusive maxima); overlapping boxes merged; the
+  // region score (a point per side on the image border and per 10 % off
+  // the frame's area) and the overlaps resolved by it; low scores and
+  // empty windows removed.
+  FilmSizes FilmSizesHere() const;
+  static std::int32_t GridaneFilmDarkThreshold(const std::int32_t* smoothed, bool slides);
+  std::int32_t FilmPolygonsOfMap(std::uint8_t* map);
+  std::int32_t FilmCleanDarkMap(std::uint8_t* work);
+  std::int32_t FilmInsideDarkHulls(std::uint8_t* work, const std::uint8_t* dark);
+  std::int32_t FilmPolygonRectangle(RegionPolygon& r, std::int32_t xmin, std::int32_t xmax,
+                                    std::int32_t ymin, std::int32_t ymax);
+  std::int32_t FilmMergeOverlapping();
+  void FilmRemoveSmaller(std::int32_t least);
+  std::int32_t FilmRegionScore(const RegionPolygon& r, std::int64_t e) const;
+  std::int32_t FilmResolveOverlaps(std::int64_t e);
+  std::int32_t FilmRemoveScoredAndEmpty(std::int64_t e);
+  // The slide fit: the best run of n values (the first of equal sums; the
+  // whole array when n covers it); a run's ends moved to a steep rise or
+  // fall nearby; a run's brightness against what lies outside it.
+  static std::int32_t GridaneFindMaxRunInArray(const std::int32_t* values, std::int32_t count,
+                                               std::int32_t n, std::int32_t& start,
+                                               std::int32_t& end);
+  static std::int32_t GridaneTweakMaxRunArray(const std::int32_t* values, std::int32_t count,
+                                              std::int32_t n, std::int32_t& p, std::int32_t& q);
+  static std::int32_t GridaneComputeSlidePValue(const std::int32_t* values, std::int32_t count,
+                                                std::int32_t p, std::int32_t q, std::int32_t lo,
+                                                std::int32_t hi, double& score);
+  std::int32_t GridaneDetermineXSpacingOptimum(
+      std::int32_t& x0, std::int32_t& x1, std::int32_t xmin, std::int32_t xmax, std::int32_t ymin,
+      std::int32_t ymax, std::int32_t threshold, std::int32_t short_side, std::int32_t long_side,
+      bool single, double& ps, double& pl, std::int32_t& alt_start, std::int32_t& alt_end);
+  std::int32_t GridaneDetermineYSpacingOptimum(
+      std::int32_t& y0, std::int32_t& y1, std::int32_t xmin, std::int32_t xmax, std::int32_t ymin,
+      std::int32_t ymax, std::int32_t threshold, std::int32_t short_side, std::int32_t long_side,
+      bool single, double& ps, double& pl, std::int32_t& alt_start, std::int32_t& alt_end);
+  std::int32_t SpacingOptimum(bool x_axis, std::int32_t& w0, std::int32_t& w1, std::int32_t band_lo,
+                              std::int32_t band_hi, std::int32_t across_lo, std::int32_t across_hi,
+                              std::int32_t short_side, std::int32_t long_side, bool single,
+                              double& ps, double& pl, std::int32_t& alt_start,
+                              std::int32_t& alt_end);
+  // Polygon `index` fitted to the nominal slide window; its score in
+  // Photoprobability.
+  std::int32_t FitSlide(std::int32_t index, const FilmSizes& f, std::int32_t threshold);
 
   // The cropper's map operations (GridaneCropMaps.cpp).
   // A threshold with under 3 % of the pixels below it moves to the

@@ -1,0 +1,409 @@
+// The transparency finders: the slide fit's run search, tweak and score,
+// the dark threshold, and slides lying free on the adapter against their
+// truth.
+
+#include "scanner/services/KivraErrors.h"
+#include "scanner/zoning/GridaneAnalysis.h"
+#include "scanner/zoning/tests/ZoningFixtures.h"
+#include "tests/support/scan/AllocationSweep.h"
+#include "tests/support/scan/ScanBeds.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using orv::zoning::engine::GridaneAnalysis;
+using orv::zoning::engine::RegionFull;
+using orv::zoning::engine::RegionPolygon;
+using zoning_test::Page;
+namespace si = orv_scan_images;
+
+// At 75 dpi: the long side 103, the short side 69, the middle 86, the
+// least region a sixth of 103 x 69 (1184.4999.. in doubles), the frame's
+// area 7107.
+constexpr std::int32_t kL = 103, kS = 69, kM = 86;
+constexpr std::int64_t kE = 7107;
+
+TEST(GridaneFilm, TheFrameAt75Dpi) {
+  GridaneAnalysis engine;
+  engine.m_resolution = 75;
+  const orv::zoning::engine::FilmSizes f = engine.FilmSizesHere();
+  EXPECT_EQ(f.L, kL);
+  EXPECT_EQ(f.S, kS);
+  EXPECT_EQ(f.M, kM);
+  EXPECT_EQ(f.minimum, 1184);
+  EXPECT_EQ(f.E, kE);
+}
+
+// A smoothed histogram whose dark peak falls from bin 0 to bin hi - 1,
+// rises at hi, falls to its least value at v and rises again.
+std::vector<std::int32_t> DarkPeak(std::int32_t hi, std::int32_t v) {
+  std::vector<std::int32_t> h(256, 300);
+  for (std::int32_t i = 0; i < hi; ++i) h[std::size_t(i)] = 100000 - i;
+  h[std::size_t(hi - 1)] = 50;
+  for (std::int32_t i = hi; i < v; ++i) h[std::size_t(i)] = 600 - (i - hi);
+  h[std::size_t(v)] = 10;
+  for (std::int32_t i = v + 1; i < 64; ++i) h[std::size_t(i)] = 10 + 10 * (i - v);
+  return h;
+}
+
+TEST(GridaneFilm, TheDarkThreshold) {
+  struct Case {
+    const char* name;
+    std::int32_t hi, v, slides, negatives;
+  };
+  const Case cases[] = {
+      // A peak ending at 32 or later is the threshold itself.
+      {"a peak ending at 40, its minimum at 60", 40, 60, 40, 40},
+      {"a peak ending at 2, its minimum at 60", 2, 60, 60, 33},
+      {"a peak ending at 2, its minimum at 20", 2, 20, 20, 20},
+      // t = 42, v - hi = 36: the slides take t.
+      {"a peak ending at 20, its minimum at 56", 20, 56, 42, 42},
+      {"a peak ending at 10, its minimum at 58", 10, 58, 58, 37},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::int32_t> h = DarkPeak(c.hi, c.v);
+    EXPECT_EQ(GridaneAnalysis::GridaneFilmDarkThreshold(h.data(), true), c.slides) << c.name;
+    EXPECT_EQ(GridaneAnalysis::GridaneFilmDarkThreshold(h.data(), false), c.negatives) << c.name;
+  }
+}
+
+TEST(GridaneFilm, TheBestRun) {
+  struct Case {
+    const char* name;
+    std::vector<std::int32_t> values;
+    std::int32_t n, start, end;
+  };
+  const Case cases[] = {
+      {"a run as long as the array is all of it", {1, 5, 2}, 3, 0, 3},
+      {"longer still", {1, 5, 2}, 7, 0, 3},
+      {"the largest sum", {1, 5, 2, 9, 1}, 2, 2, 4},
+      {"equal sums: the first", {1, 4, 4, 1, 4, 4}, 2, 1, 3},
+  };
+  for (const Case& c : cases) {
+    std::int32_t start = -1, end = -1;
+    GridaneAnalysis::GridaneFindMaxRunInArray(c.values.data(), std::int32_t(c.values.size()), c.n,
+                                              start, end);
+    EXPECT_EQ(start, c.start) << c.name;
+    EXPECT_EQ(end, c.end) << c.name;
+  }
+}
+
+TEST(GridaneFilm, TheRunsEdgesMoveToTheWindowsEdges) {
+  // 100 values of 10 with a window of 100 over [30, 70); runs of 40 (a
+  // move of 1 is small, edges are looked for 4 either side).
+  struct Case {
+    const char* name;
+    std::int32_t after;  // the level beyond the window's right end
+    std::int32_t p, q, start, end;
+  };
+  const Case cases[] = {
+      {"both edges 3 off: the edges found", 10, 27, 67, 30, 70},
+      {"both edges 1 off: the edges found", 10, 29, 69, 30, 70},
+      // A fall to 50 is under three times its foot: no right edge.
+      {"only the left edge: the run moves by it", 50, 27, 67, 30, 70},
+      {"only the left edge, 1 off", 50, 29, 69, 30, 69},
+      {"edges too far: the run stays", 10, 24, 64, 24, 64},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::int32_t> v(100, 10);
+    for (std::int32_t i = 30; i < 70; ++i) v[std::size_t(i)] = 100;
+    for (std::int32_t i = 70; i < 100; ++i) v[std::size_t(i)] = c.after;
+    std::int32_t p = c.p, q = c.q;
+    GridaneAnalysis::GridaneTweakMaxRunArray(v.data(), 100, 40, p, q);
+    EXPECT_EQ(p, c.start) << c.name;
+    EXPECT_EQ(q, c.end) << c.name;
+  }
+}
+
+TEST(GridaneFilm, ARunsScoreAgainstWhatLiesOutside) {
+  struct Case {
+    const char* name;
+    std::vector<std::int32_t> values;
+    std::int32_t p, q, lo, hi;
+    double score;
+  };
+  const Case cases[] = {
+      // The run's values beyond the band [2, 4) against those outside.
+      {"the stretch added", {10, 40, 60, 60, 80, 20}, 1, 5, 2, 4, (40 + 80) / 2.0 / 15},
+      {"the band fills the run: its mean", {10, 40, 60, 60, 80, 20}, 1, 5, 1, 5, 60.0 / 15},
+      {"nothing outside", {10, 40}, 0, 2, 1, 1, 0.0},
+      {"a dark outside", {0, 40, 60, 0}, 1, 3, 1, 2, 0.0},
+      {"a dark stretch added", {10, 0, 60, 20}, 1, 3, 2, 3, 0.0},
+  };
+  for (const Case& c : cases) {
+    double score = -1;
+    GridaneAnalysis::GridaneComputeSlidePValue(c.values.data(), std::int32_t(c.values.size()), c.p,
+                                               c.q, c.lo, c.hi, score);
+    EXPECT_DOUBLE_EQ(score, c.score) << c.name;
+  }
+}
+
+// An engine over `page` at 75 dpi holding the given rectangles (exclusive
+// maxima) as its polygon list.
+void Polygons(GridaneAnalysis& engine, const Page& page,
+              const std::vector<std::vector<std::int32_t>>& boxes) {
+  page.Take(engine, 75);
+  std::vector<std::unique_ptr<RegionPolygon>> list;
+  for (const auto& b : boxes) {
+    list.push_back(zoning_test::Rectangle(b[0], b[1], b[2], b[3], page.width, page.height));
+  }
+  zoning_test::SetPolygons(engine, std::move(list));
+}
+
+std::vector<std::vector<std::int32_t>> Boxes(const GridaneAnalysis& engine) {
+  std::vector<std::vector<std::int32_t>> boxes;
+  for (std::int32_t i = 0; i < engine.m_number_of_polygon_regions; ++i) {
+    const RegionPolygon& r = *engine.m_polygon_regions[i];
+    boxes.push_back({r.Xmin, r.Ymin, r.Xmax, r.Ymax});
+  }
+  return boxes;
+}
+
+TEST(GridaneFilm, OverlappingWindowsMerge) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<std::int32_t>> boxes, merged;
+  };
+  const Case cases[] = {
+      {"overlapping", {{10, 10, 50, 50}, {40, 20, 90, 60}}, {{10, 10, 90, 60}}},
+      {"touching", {{10, 10, 50, 50}, {50, 10, 90, 50}}, {{10, 10, 50, 50}, {50, 10, 90, 50}}},
+      // The third overlaps only the union of the first two.
+      {"a chain through the union",
+       {{10, 10, 50, 50}, {40, 40, 90, 60}, {80, 12, 100, 20}},
+       {{10, 10, 100, 60}}},
+  };
+  for (const Case& c : cases) {
+    GridaneAnalysis engine;
+    Polygons(engine, Page(120, 80), c.boxes);
+    ASSERT_EQ(engine.FilmMergeOverlapping(), 0);
+    EXPECT_EQ(Boxes(engine), c.merged) << c.name;
+  }
+}
+
+TEST(GridaneFilm, TheRegionScore) {
+  // On a 300 x 300 page: a point per side on the image border, one per
+  // 10 % off the frame's area (7107).
+  struct Case {
+    const char* name;
+    std::vector<std::int32_t> box;
+    std::int32_t score;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"the frame inside", {50, 50, 153, 119}, 0, true},
+      {"three sides on the border, 28 % off", {0, 0, 300, 17}, -6, false},
+      {"one side on the border, 41 % off", {0, 100, 103, 141}, -5, true},
+      {"no side on the border, 59 % off", {10, 100, 113, 128}, -6, false},
+  };
+  for (const Case& c : cases) {
+    GridaneAnalysis engine;
+    Page page(300, 300);
+    for (auto& g : page.gray) g = 150;
+    Polygons(engine, page, {c.box});
+    EXPECT_EQ(engine.FilmRegionScore(*engine.m_polygon_regions[0], kE), c.score) << c.name;
+    ASSERT_EQ(engine.FilmRemoveScoredAndEmpty(kE), 0);
+    EXPECT_EQ(engine.m_number_of_polygon_regions, c.kept ? 1 : 0) << c.name;
+  }
+}
+
+TEST(GridaneFilm, AnEmptyLitWindowGoes) {
+  struct Case {
+    const char* name;
+    std::uint8_t level;
+    bool kept;
+  };
+  const Case cases[] = {{"lit", 250, false}, {"a picture", 150, true}, {"a pale one", 223, true}};
+  for (const Case& c : cases) {
+    GridaneAnalysis engine;
+    Page page(300, 300);
+    for (auto& g : page.gray) g = c.level;
+    Polygons(engine, page, {{50, 50, 153, 119}});
+    ASSERT_EQ(engine.FilmRemoveScoredAndEmpty(kE), 0);
+    EXPECT_EQ(engine.m_number_of_polygon_regions, c.kept ? 1 : 0) << c.name;
+  }
+}
+
+TEST(GridaneFilm, OverlapsGoToTheBetterScore) {
+  // The nominal frame and a larger one over it, in either order: the
+  // frame stays; two equal frames: the later goes.
+  struct Case {
+    const char* name;
+    std::vector<std::vector<std::int32_t>> boxes, kept;
+  };
+  const Case cases[] = {
+      {"frame first", {{50, 50, 153, 119}, {40, 40, 200, 150}}, {{50, 50, 153, 119}}},
+      {"frame second", {{40, 40, 200, 150}, {50, 50, 153, 119}}, {{50, 50, 153, 119}}},
+      {"equal", {{50, 50, 153, 119}, {60, 50, 163, 119}}, {{50, 50, 153, 119}}},
+      {"apart",
+       {{10, 10, 113, 79}, {150, 150, 253, 219}},
+       {{10, 10, 113, 79}, {150, 150, 253, 219}}},
+  };
+  for (const Case& c : cases) {
+    GridaneAnalysis engine;
+    Polygons(engine, Page(300, 300), c.boxes);
+    ASSERT_EQ(engine.FilmResolveOverlaps(kE), 0);
+    EXPECT_EQ(Boxes(engine), c.kept) << c.name;
+  }
+}
+
+TEST(GridaneFilm, ASlideFit) {
+  // A dark page with lit windows; the polygons as the finder hands them to
+  // the fit.
+  struct Case {
+    const char* name;
+    std::vector<std::int32_t> lit;  // the lit window
+    std::vector<std::vector<std::int32_t>> boxes;
+    std::vector<std::int32_t> fitted;  // the last polygon's box after its fit
+    double probability;                // negative: more than 1
+  };
+  const Case cases[] = {
+      // Exactly L x S: both windows are the box, nothing is searched.
+      {"L x S keeps its box", {50, 50, 153, 119}, {{50, 50, 153, 119}}, {50, 50, 153, 119}, 1e-6},
+      // A part of the window found: it grows to the lit window.
+      {"a part grows to the window",
+       {50, 50, 153, 119},
+       {{60, 60, 110, 110}},
+       {50, 50, 153, 119},
+       -1},
+      // The first region's own searches leave alternative runs; the second
+      // (long both ways, the y window its box) made no two-length search
+      // of y, so it keeps its y extent.
+      {"no alternative from another region",
+       {200, 40, 303, 160},
+       {{210, 60, 260, 110}, {10, 10, 10 + kL + 2, 10 + kM + 2}},
+       {10, 10, 10 + kL + 2, 10 + kM + 2},
+       1e-6},
+  };
+  for (const Case& c : cases) {
+    GridaneAnalysis engine;
+    Page page(320, 240);
+    for (auto& g : page.gray) g = 20;
+    for (std::int32_t y = c.lit[1]; y < c.lit[3]; ++y) {
+      for (std::int32_t x = c.lit[0]; x < c.lit[2]; ++x) page.Dot(x, y, 200);
+    }
+    Polygons(engine, page, c.boxes);
+    const orv::zoning::engine::FilmSizes f = engine.FilmSizesHere();
+    for (std::int32_t i = 0; i < engine.m_number_of_polygon_regions; ++i) {
+      ASSERT_EQ(engine.FitSlide(i, f, 44), 0) << c.name;
+    }
+    const RegionPolygon& r = *engine.m_polygon_regions[engine.m_number_of_polygon_regions - 1];
+    EXPECT_EQ((std::vector<std::int32_t>{r.Xmin, r.Ymin, r.Xmax, r.Ymax}), c.fitted) << c.name;
+    EXPECT_EQ(r.Nvertices, 5) << c.name;
+    if (c.probability > 0) {
+      EXPECT_DOUBLE_EQ(r.Photoprobability, c.probability) << c.name;
+    } else {
+      EXPECT_GT(r.Photoprobability, 1.0) << c.name;
+    }
+  }
+}
+
+TEST(GridaneFilm, NoDarkPixelsNoSlides) {
+  Page page(300, 300);
+  for (auto& g : page.gray) g = 200;
+  GridaneAnalysis engine;
+  page.Take(engine, 75);
+  EXPECT_EQ(engine.GridaneFindSlides(), 0);
+  EXPECT_EQ(engine.m_number_of_full_regions, 0);
+  EXPECT_EQ(engine.m_number_of_polygon_regions, 0);
+}
+
+struct Box {
+  double left, top, right, bottom;
+};
+
+double IoU(const Box& a, const Box& b) {
+  const double w = std::min(a.right, b.right) - std::max(a.left, b.left);
+  const double h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+  const double inter = std::max(0.0, w) * std::max(0.0, h);
+  const double area =
+      (a.right - a.left) * (a.bottom - a.top) + (b.right - b.left) * (b.bottom - b.top) - inter;
+  return area > 0 ? inter / area : 0.0;
+}
+
+// A generated adapter picture as the engine's 75 dpi gray analysis image
+// (2 x 2 means of the 150 dpi picture), and the truth's regions in its
+// pixels.
+struct Adapter {
+  std::int32_t width = 0, height = 0;
+  std::vector<std::uint8_t> gray;
+  std::vector<Box> truth;
+};
+
+Adapter MakeAdapter(const std::vector<std::pair<std::string, std::string>>& options) {
+  si::BedOptions o;
+  o.resolution = 150;
+  for (const auto& [k, v] : options) o.values.emplace(k, v);
+  const si::Bed bed = si::MakeBed("xpa", o);
+  const si::Picture& p = bed.picture;
+  Adapter a;
+  a.width = p.width / 2;
+  a.height = p.height / 2;
+  a.gray.resize(std::size_t(a.width) * a.height);
+  for (std::int32_t y = 0; y < a.height; ++y) {
+    for (std::int32_t x = 0; x < a.width; ++x) {
+      std::uint32_t sum = 0;
+      for (std::int32_t k = 0; k < 4; ++k) {
+        for (std::int32_t c = 0; c < 3; ++c) {
+          sum += p.at(2 * x + k % 2, 2 * y + k / 2, p.channels == 1 ? 0 : c);
+        }
+      }
+      a.gray[std::size_t(y) * a.width + x] = std::uint8_t((sum + 6) / 12);
+    }
+  }
+  const si::Truth& regions = bed.truth["regions"];
+  for (std::size_t i = 0; i < regions.size(); ++i) {
+    Box b{1e9, 1e9, -1e9, -1e9};
+    for (const si::Point& c : regions.at(i)["corners"].corners()) {
+      b.left = std::min(b.left, c.x / 4);
+      b.top = std::min(b.top, c.y / 4);
+      b.right = std::max(b.right, c.x / 4);
+      b.bottom = std::max(b.bottom, c.y / 4);
+    }
+    a.truth.push_back(b);
+  }
+  return a;
+}
+
+std::vector<Box> Found(GridaneAnalysis& engine) {
+  std::vector<Box> found;
+  for (std::int32_t i = 0; i < engine.m_number_of_full_regions; ++i) {
+    const RegionFull& r = *engine.m_full_regions[i];
+    if (!r.Hiddenflag)
+      found.push_back({double(r.Xmin), double(r.Ymin), double(r.Xmax), double(r.Ymax)});
+  }
+  return found;
+}
+
+TEST(GridaneFilm, FreeSlidesAsTheirTruth) {
+  const Adapter a = MakeAdapter({{"template", "0"}});
+  GridaneAnalysis engine;
+  ASSERT_EQ(engine.GridaneInternalizeScannerData(8, a.width, a.height, 75, 75, a.gray.data()), 0);
+  ASSERT_EQ(engine.GridaneFindSlides(), 0);
+  const std::vector<Box> found = Found(engine);
+  ASSERT_EQ(found.size(), a.truth.size());
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    double best = 0;
+    for (const Box& t : a.truth) best = std::max(best, IoU(found[i], t));
+    EXPECT_GE(best, 0.8) << i;
+  }
+}
+
+TEST(GridaneFilm, FreeSlidesRefusedAllocations) {
+  const Adapter a = MakeAdapter({{"template", "0"}});
+  orv_test::ForEachRefusedAllocation([&] {
+    GridaneAnalysis engine;
+    if (engine.GridaneInternalizeScannerData(8, a.width, a.height, 75, 75, a.gray.data()) != 0) {
+      return std::int32_t(kivra_error::kOutOfMemory);
+    }
+    const std::int32_t r = engine.GridaneFindSlides();
+    return r == -1 ? std::int32_t(kivra_error::kOutOfMemory) : r;
+  });
+}
+
+}  // namespace
