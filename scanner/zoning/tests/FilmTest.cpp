@@ -29,6 +29,73 @@ namespace si = orv_scan_images;
 constexpr std::int32_t kL = 103, kS = 69, kM = 86;
 constexpr std::int64_t kE = 7107;
 
+struct Box {
+  double left, top, right, bottom;
+};
+
+double IoU(const Box& a, const Box& b) {
+  const double w = std::min(a.right, b.right) - std::max(a.left, b.left);
+  const double h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+  const double inter = std::max(0.0, w) * std::max(0.0, h);
+  const double area =
+      (a.right - a.left) * (a.bottom - a.top) + (b.right - b.left) * (b.bottom - b.top) - inter;
+  return area > 0 ? inter / area : 0.0;
+}
+
+// A generated adapter picture as the engine's 75 dpi gray analysis image
+// (2 x 2 means of the 150 dpi picture), and the truth's regions in its
+// pixels.
+struct Adapter {
+  std::int32_t width = 0, height = 0;
+  std::vector<std::uint8_t> gray;
+  std::vector<Box> truth;
+};
+
+Adapter MakeAdapter(const std::vector<std::pair<std::string, std::string>>& options) {
+  si::BedOptions o;
+  o.resolution = 150;
+  for (const auto& [k, v] : options) o.values.emplace(k, v);
+  const si::Bed bed = si::MakeBed("xpa", o);
+  const si::Picture& p = bed.picture;
+  Adapter a;
+  a.width = p.width / 2;
+  a.height = p.height / 2;
+  a.gray.resize(std::size_t(a.width) * a.height);
+  for (std::int32_t y = 0; y < a.height; ++y) {
+    for (std::int32_t x = 0; x < a.width; ++x) {
+      std::uint32_t sum = 0;
+      for (std::int32_t k = 0; k < 4; ++k) {
+        for (std::int32_t c = 0; c < 3; ++c) {
+          sum += p.at(2 * x + k % 2, 2 * y + k / 2, p.channels == 1 ? 0 : c);
+        }
+      }
+      a.gray[std::size_t(y) * a.width + x] = std::uint8_t((sum + 6) / 12);
+    }
+  }
+  const si::Truth& regions = bed.truth["regions"];
+  for (std::size_t i = 0; i < regions.size(); ++i) {
+    Box b{1e9, 1e9, -1e9, -1e9};
+    for (const si::Point& c : regions.at(i)["corners"].corners()) {
+      b.left = std::min(b.left, c.x / 4);
+      b.top = std::min(b.top, c.y / 4);
+      b.right = std::max(b.right, c.x / 4);
+      b.bottom = std::max(b.bottom, c.y / 4);
+    }
+    a.truth.push_back(b);
+  }
+  return a;
+}
+
+std::vector<Box> Found(GridaneAnalysis& engine) {
+  std::vector<Box> found;
+  for (std::int32_t i = 0; i < engine.m_number_of_full_regions; ++i) {
+    const RegionFull& r = *engine.m_full_regions[i];
+    if (!r.Hiddenflag)
+      found.push_back({double(r.Xmin), double(r.Ymin), double(r.Xmax), double(r.Ymax)});
+  }
+  return found;
+}
+
 TEST(GridaneFilm, TheFrameAt75Dpi) {
   GridaneAnalysis engine;
   engine.m_resolution = 75;
@@ -177,6 +244,10 @@ TEST(GridaneFilm, OverlappingWindowsMerge) {
       {"a chain through the union",
        {{10, 10, 50, 50}, {40, 40, 90, 60}, {80, 12, 100, 20}},
        {{10, 10, 100, 60}}},
+      // The second overlaps only what the first has become by then.
+      {"an earlier one through a later union",
+       {{10, 10, 50, 50}, {60, 12, 100, 20}, {40, 30, 70, 60}},
+       {{10, 10, 100, 60}}},
   };
   for (const Case& c : cases) {
     GridaneAnalysis engine;
@@ -303,6 +374,40 @@ TEST(GridaneFilm, ASlideFit) {
   }
 }
 
+TEST(GridaneFilm, MountsOnTheLight) {
+  // 2 x 2 in mounts (level 20) on a light table (230) at 75 dpi, their
+  // holes lit: a slide's window, or a hole under a sixth of it.
+  struct Case {
+    const char* name;
+    std::int32_t hole_w, hole_h;
+    std::size_t slides;
+  };
+  const Case cases[] = {
+      {"a slide's window", kS + 3, kL - 1, 1},
+      {"a small hole", 20, 20, 0},
+  };
+  for (const Case& c : cases) {
+    Page page(300, 300);
+    for (auto& g : page.gray) g = 230;
+    for (std::int32_t y = 50; y < 200; ++y) {
+      for (std::int32_t x = 60; x < 210; ++x) page.Dot(x, y, 20);
+    }
+    const std::int32_t x0 = 135 - c.hole_w / 2, y0 = 125 - c.hole_h / 2;
+    for (std::int32_t y = y0; y < y0 + c.hole_h; ++y) {
+      for (std::int32_t x = x0; x < x0 + c.hole_w; ++x) page.Dot(x, y, 180);
+    }
+    GridaneAnalysis engine;
+    page.Take(engine, 75);
+    ASSERT_EQ(engine.GridaneFindSlides(), 0) << c.name;
+    const std::vector<Box> found = Found(engine);
+    ASSERT_EQ(found.size(), c.slides) << c.name;
+    if (c.slides == 1) {
+      const Box hole{double(x0), double(y0), double(x0 + c.hole_w), double(y0 + c.hole_h)};
+      EXPECT_GE(IoU(found[0], hole), 0.9) << c.name;
+    }
+  }
+}
+
 TEST(GridaneFilm, NoDarkPixelsNoSlides) {
   Page page(300, 300);
   for (auto& g : page.gray) g = 200;
@@ -311,73 +416,6 @@ TEST(GridaneFilm, NoDarkPixelsNoSlides) {
   EXPECT_EQ(engine.GridaneFindSlides(), 0);
   EXPECT_EQ(engine.m_number_of_full_regions, 0);
   EXPECT_EQ(engine.m_number_of_polygon_regions, 0);
-}
-
-struct Box {
-  double left, top, right, bottom;
-};
-
-double IoU(const Box& a, const Box& b) {
-  const double w = std::min(a.right, b.right) - std::max(a.left, b.left);
-  const double h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
-  const double inter = std::max(0.0, w) * std::max(0.0, h);
-  const double area =
-      (a.right - a.left) * (a.bottom - a.top) + (b.right - b.left) * (b.bottom - b.top) - inter;
-  return area > 0 ? inter / area : 0.0;
-}
-
-// A generated adapter picture as the engine's 75 dpi gray analysis image
-// (2 x 2 means of the 150 dpi picture), and the truth's regions in its
-// pixels.
-struct Adapter {
-  std::int32_t width = 0, height = 0;
-  std::vector<std::uint8_t> gray;
-  std::vector<Box> truth;
-};
-
-Adapter MakeAdapter(const std::vector<std::pair<std::string, std::string>>& options) {
-  si::BedOptions o;
-  o.resolution = 150;
-  for (const auto& [k, v] : options) o.values.emplace(k, v);
-  const si::Bed bed = si::MakeBed("xpa", o);
-  const si::Picture& p = bed.picture;
-  Adapter a;
-  a.width = p.width / 2;
-  a.height = p.height / 2;
-  a.gray.resize(std::size_t(a.width) * a.height);
-  for (std::int32_t y = 0; y < a.height; ++y) {
-    for (std::int32_t x = 0; x < a.width; ++x) {
-      std::uint32_t sum = 0;
-      for (std::int32_t k = 0; k < 4; ++k) {
-        for (std::int32_t c = 0; c < 3; ++c) {
-          sum += p.at(2 * x + k % 2, 2 * y + k / 2, p.channels == 1 ? 0 : c);
-        }
-      }
-      a.gray[std::size_t(y) * a.width + x] = std::uint8_t((sum + 6) / 12);
-    }
-  }
-  const si::Truth& regions = bed.truth["regions"];
-  for (std::size_t i = 0; i < regions.size(); ++i) {
-    Box b{1e9, 1e9, -1e9, -1e9};
-    for (const si::Point& c : regions.at(i)["corners"].corners()) {
-      b.left = std::min(b.left, c.x / 4);
-      b.top = std::min(b.top, c.y / 4);
-      b.right = std::max(b.right, c.x / 4);
-      b.bottom = std::max(b.bottom, c.y / 4);
-    }
-    a.truth.push_back(b);
-  }
-  return a;
-}
-
-std::vector<Box> Found(GridaneAnalysis& engine) {
-  std::vector<Box> found;
-  for (std::int32_t i = 0; i < engine.m_number_of_full_regions; ++i) {
-    const RegionFull& r = *engine.m_full_regions[i];
-    if (!r.Hiddenflag)
-      found.push_back({double(r.Xmin), double(r.Ymin), double(r.Xmax), double(r.Ymax)});
-  }
-  return found;
 }
 
 TEST(GridaneFilm, FreeSlidesAsTheirTruth) {
