@@ -133,11 +133,6 @@ std::int32_t GridaneAnalysis::GridanePerformAnalysis() {
   return 0;
 }
 
-std::int32_t GridaneAnalysis::GridaneFindNegatives() {
-  LogNotBuilt("GridaneFindNegatives");
-  return -1;
-}
-
 std::int32_t GridaneAnalysis::GridaneAnalyzePositiveStrips() {
   LogNotBuilt("GridaneAnalyzePositiveStrips");
   return -1;

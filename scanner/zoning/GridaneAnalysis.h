@@ -646,6 +646,92 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
   // Photoprobability.
   std::int32_t FitSlide(std::int32_t index, const FilmSizes& f, std::int32_t threshold);
 
+  // Negative finding (GridaneNegatives.cpp): the white threshold (the
+  // bare light's peak, moved to 208 or down to the film's own peak), the
+  // most isolated frame dropped when it is flat, short frames given the
+  // extent of a nominal neighbour, the film's pieces split into frames.
+  std::int32_t GridaneNegativesWhiteThreshold(const std::int32_t* smoothed, std::int32_t t,
+                                              std::int64_t e);
+  std::int32_t FilmIsolationTest(std::int32_t t, std::int64_t e);
+  std::int32_t GridaneAlignNegativesRegions();
+  std::int32_t FilmSplitFrames(std::int32_t t, std::int32_t wt);
+  // The film border closing and frame split (GridaneFrameSplit.cpp).
+  std::int32_t GridaneCleanUpBlackScratchpadForNegatives(std::uint8_t* map, std::int32_t t,
+                                                         std::int32_t w, std::int32_t h,
+                                                         const std::uint8_t* gray, std::int32_t l);
+  std::int32_t GridaneSubstituteMapValuesIntoOffsetScratchpad(const std::uint8_t* gray,
+                                                              std::int32_t W, std::int32_t H,
+                                                              std::uint8_t* pad, std::int32_t x0,
+                                                              std::int32_t y0, std::int32_t w,
+                                                              std::int32_t h) const;
+  std::int32_t GridaneAssignStatusToScratchpadForNegatives(const std::uint8_t* pad, std::int32_t w,
+                                                           std::int32_t h, std::uint8_t* row_status,
+                                                           std::uint8_t* column_status,
+                                                           std::int32_t lo, std::int32_t hi);
+  std::int32_t CheckRowRankings(bool rows, const std::uint8_t* pad, std::int32_t w, std::int32_t h,
+                                std::int32_t margin, std::int32_t lo, std::int32_t hi,
+                                std::int32_t* profile) const;
+  std::int32_t GridaneCheckHorizontalRowRankings(const std::uint8_t* pad, std::int32_t w,
+                                                 std::int32_t h, std::int32_t margin,
+                                                 std::int32_t lo, std::int32_t hi,
+                                                 std::int32_t* profile) const;
+  std::int32_t GridaneCheckVerticalRowRankings(const std::uint8_t* pad, std::int32_t w,
+                                               std::int32_t h, std::int32_t margin, std::int32_t lo,
+                                               std::int32_t hi, std::int32_t* profile) const;
+  static std::int32_t GridaneAssignProjectionStatus(const std::int32_t* profile,
+                                                    std::uint8_t* status, std::int32_t n,
+                                                    std::int32_t l, std::int32_t s);
+  std::int32_t GridaneWriteStatusToResidualScratchpad(std::uint8_t* map, std::int32_t W,
+                                                      std::int32_t H, std::int32_t x0,
+                                                      std::int32_t y0, std::int32_t w,
+                                                      std::int32_t h,
+                                                      const std::uint8_t* row_status,
+                                                      const std::uint8_t* column_status) const;
+  // The frame lattice (GridaneLattice.cpp).
+  static std::int32_t GridaneComputeNumberOfNonoverlappingSegments(const std::int32_t* starts,
+                                                                   const std::int32_t* ends,
+                                                                   std::int32_t n);
+  static std::int32_t GridaneAssignRegionsToConsecutiveNonoverlappingSegments(
+      const std::int32_t* starts, const std::int32_t* ends, std::int32_t* group,
+      std::int32_t* group_starts, std::int32_t* group_ends, std::int32_t n, std::int32_t expected);
+  static std::int32_t GridaneDetermineMedianSpacing(const std::int32_t* starts,
+                                                    const std::int32_t* ends,
+                                                    const std::int32_t* groups, std::int32_t n);
+  static std::int32_t GridaneDetermineMedianSpan(const std::int32_t* starts,
+                                                 const std::int32_t* ends,
+                                                 const std::int32_t* groups, std::int32_t n);
+  static std::int32_t GridaneForm1DLatticeElements(const std::int32_t* starts,
+                                                   const std::int32_t* ends,
+                                                   const std::int32_t* groups, std::int32_t n,
+                                                   std::int32_t* group_starts,
+                                                   std::int32_t* group_ends, std::int32_t count);
+  static std::int32_t GridaneRationalizeSpacing(const std::int32_t* starts,
+                                                const std::int32_t* ends,
+                                                const std::int32_t* groups, std::int32_t n,
+                                                std::int32_t* group_starts,
+                                                std::int32_t* group_ends, std::int32_t count,
+                                                std::int32_t span);
+  static std::int32_t GridaneFormLatticeElements(
+      const std::int32_t* xs, const std::int32_t* xe, const std::int32_t* column_groups,
+      const std::int32_t* ys, const std::int32_t* ye, const std::int32_t* row_groups,
+      std::int32_t n, std::int32_t* row_starts, std::int32_t* row_ends, std::int32_t rows,
+      std::int32_t* column_starts, std::int32_t* column_ends, std::int32_t columns,
+      bool regularize_rows, bool landscape, std::int32_t s, std::int32_t l);
+  static std::int32_t GridaneDetermineLatticeStructure(
+      const std::int32_t* xs, const std::int32_t* xe, const std::int32_t* ys,
+      const std::int32_t* ye, std::int32_t n, std::int32_t s, std::int32_t l, std::int32_t rows,
+      std::int32_t columns, std::int32_t* row_starts, std::int32_t* row_ends,
+      std::int32_t* row_groups, std::int32_t* column_starts, std::int32_t* column_ends,
+      std::int32_t* column_groups);
+  std::int32_t GridaneAlterPolygonRegionBounds(std::int32_t index, std::int32_t ymin,
+                                               std::int32_t ymax);
+  std::int32_t GridaneRationalizeNegativeColumns(const std::int32_t* column_of,
+                                                 const std::int32_t* row_of, std::int32_t columns,
+                                                 const std::int32_t* row_starts,
+                                                 const std::int32_t* row_ends, std::int32_t rows,
+                                                 std::int32_t s, std::int32_t l);
+  std::int32_t GridaneRationalizeNegativeRegions(std::int32_t s, std::int32_t l);
+
   // The cropper's map operations (GridaneCropMaps.cpp).
   // A threshold with under 3 % of the pixels below it moves to the
   // emptiest bin between the 3 % and 15 % points.

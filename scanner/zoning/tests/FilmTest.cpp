@@ -432,6 +432,43 @@ TEST(GridaneFilm, FreeSlidesAsTheirTruth) {
   }
 }
 
+// A negative strip of three frames running down a dark holder's window
+// (bare light beside the film) at 75 dpi: the clear film base 240, the frames
+// 36 x 24 mm (103 x 69 pixels) of pictures around 120, 8 pixels apart.
+struct Holder {
+  Page page{300, 400};
+  std::vector<Box> frames;
+};
+
+Holder NegativeStrip() {
+  Holder h;
+  for (auto& g : h.page.gray) g = 20;
+  for (std::int32_t y = 5; y < 395; ++y) {
+    for (std::int32_t x = 60; x < 243; ++x) h.page.Dot(x, y, 250);
+    for (std::int32_t x = 100; x < 203; ++x) h.page.Dot(x, y, 240);
+  }
+  for (std::int32_t k = 0; k < 3; ++k) {
+    const std::int32_t y0 = 20 + 111 * k;
+    for (std::int32_t y = y0; y < y0 + kL; ++y) {
+      for (std::int32_t x = 117; x < 117 + kS; ++x) {
+        h.page.Dot(x, y, std::uint8_t(100 + (x * 7 + y * 3) % 40));
+      }
+    }
+    h.frames.push_back({117, double(y0), 117.0 + kS, double(y0 + kL)});
+  }
+  return h;
+}
+
+TEST(GridaneFilm, NegativeFramesOfAStripInAHolder) {
+  const Holder h = NegativeStrip();
+  GridaneAnalysis engine;
+  h.page.Take(engine, 75);
+  ASSERT_EQ(engine.GridaneFindNegatives(), 0);
+  const std::vector<Box> found = Found(engine);
+  ASSERT_EQ(found.size(), h.frames.size());
+  for (std::size_t i = 0; i < found.size(); ++i) EXPECT_GE(IoU(found[i], h.frames[i]), 0.85) << i;
+}
+
 TEST(GridaneFilm, FreeSlidesRefusedAllocations) {
   const Adapter a = MakeAdapter({{"template", "0"}});
   orv_test::ForEachRefusedAllocation([&] {
