@@ -440,11 +440,11 @@ struct Holder {
   std::vector<Box> frames;
 };
 
-Holder NegativeStrip() {
+Holder NegativeStrip(bool open_ends = false) {
   Holder h;
   for (auto& g : h.page.gray) g = 20;
-  for (std::int32_t y = 5; y < 395; ++y) {
-    for (std::int32_t x = 60; x < 243; ++x) h.page.Dot(x, y, 250);
+  for (std::int32_t y = open_ends ? 0 : 5; y < (open_ends ? 400 : 395); ++y) {
+    for (std::int32_t x = 95; x < 208; ++x) h.page.Dot(x, y, 250);
     for (std::int32_t x = 100; x < 203; ++x) h.page.Dot(x, y, 240);
   }
   for (std::int32_t k = 0; k < 3; ++k) {
@@ -460,13 +460,259 @@ Holder NegativeStrip() {
 }
 
 TEST(GridaneFilm, NegativeFramesOfAStripInAHolder) {
+  // The window inside the holder, or running out of the picture at the
+  // top and bottom (closed off along the border).
+  for (const bool open : {false, true}) {
+    SCOPED_TRACE(open ? "open ends" : "a closed window");
+    const Holder h = NegativeStrip(open);
+    GridaneAnalysis engine;
+    h.page.Take(engine, 75);
+    ASSERT_EQ(engine.GridaneFindNegatives(), 0);
+    const std::vector<Box> found = Found(engine);
+    ASSERT_EQ(found.size(), h.frames.size());
+    for (std::size_t i = 0; i < found.size(); ++i) EXPECT_GE(IoU(found[i], h.frames[i]), 0.85) << i;
+  }
+}
+
+TEST(GridaneFilm, TheProjectionStatus) {
+  // At 75 dpi: L 103, S 69, the mean size 86; profiles of 1 over the runs
+  // given (start, length), 0 elsewhere, 400 long.
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::int32_t, std::int32_t>> runs;
+    std::int32_t weak;  // a row of value 1 among 9s at this position, or -1
+    std::vector<std::pair<std::int32_t, std::int32_t>> frames;  // status 1: (start, end)
+  };
+  const Case cases[] = {
+      // Between two gaps the steps into them beat every inner step.
+      {"a long frame between gaps", {{50, 103}}, -1, {{50, 153}}},
+      {"a short frame", {{50, 69}}, -1, {{50, 119}}},
+      {"a run under S / 2 stays", {{50, 30}}, -1, {{50, 80}}},
+      // 2.5 frames: cut at its weakest row, then each part alone.
+      {"2.5 frames cut at the weakest row", {{50, 250}}, 150, {{50, 150}, {151, 300}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::int32_t> profile(400, 0);
+    for (const auto& [start, length] : c.runs) {
+      for (std::int32_t i = start; i < start + length; ++i) profile[std::size_t(i)] = 9;
+    }
+    if (c.weak >= 0) profile[std::size_t(c.weak)] = 1;
+    std::vector<std::uint8_t> status(400, 7);
+    GridaneAnalysis::GridaneAssignProjectionStatus(profile.data(), status.data(), 400, kL, kS);
+    std::vector<std::pair<std::int32_t, std::int32_t>> frames;
+    for (std::int32_t i = 0; i < 400;) {
+      if (status[std::size_t(i)] != 1) {
+        ++i;
+        continue;
+      }
+      std::int32_t e = i;
+      while (e < 400 && status[std::size_t(e)] == 1) ++e;
+      frames.push_back({i, e});
+      i = e;
+    }
+    EXPECT_EQ(frames, c.frames) << c.name;
+  }
+}
+
+TEST(GridaneFilm, FilmRunningOutOfThePictureIsClosedOff) {
+  // A dark 300 x 200 picture (10) crossed by film (150): from side to side
+  // over rows 50 on, the spans on the left and right borders are accepted
+  // and the top and bottom middles dark, so the first and last columns
+  // close; from top to bottom over columns 100 on, the rows close; a span
+  // longer than 1.1 L on the left and right is refused, and with the top
+  // and bottom dark nothing closes.
+  struct Case {
+    const char* name;
+    bool across;
+    std::int32_t width;  // the film's
+    bool closed;
+  };
+  const Case cases[] = {
+      {"film from side to side", true, 100, true},
+      {"film from top to bottom", false, 100, true},
+      {"film wider than 1.1 L from side to side", true, 120, false},
+  };
+  for (const Case& c : cases) {
+    Page page(300, 200);
+    for (auto& g : page.gray) g = 10;
+    for (std::int32_t y = 0; y < 200; ++y) {
+      for (std::int32_t x = 0; x < 300; ++x) {
+        if (c.across ? (y >= 50 && y < 50 + c.width) : (x >= 100 && x < 100 + c.width)) {
+          page.Dot(x, y, 150);
+        }
+      }
+    }
+    GridaneAnalysis engine;
+    page.Take(engine, 75);
+    std::vector<std::uint8_t> map(300 * 200);
+    for (std::size_t k = 0; k < map.size(); ++k) {
+      map[k] = page.gray[k] < 48 ? engine.m_black : engine.m_white;
+    }
+    ASSERT_EQ(engine.GridaneCleanUpBlackScratchpadForNegatives(map.data(), 48, 300, 200,
+                                                               page.gray.data(), kL),
+              0);
+    auto black = [&](std::int32_t x, std::int32_t y) {
+      return map[std::size_t(y) * 300 + x] == engine.m_black;
+    };
+    // The film's pixels on the borders it crosses.
+    const bool closed =
+        c.across ? black(0, 100) && black(299, 100) : black(150, 0) && black(150, 199);
+    EXPECT_EQ(closed, c.closed) << c.name;
+    // Inside, the film stays.
+    EXPECT_FALSE(c.across ? black(150, 100) : black(150, 100)) << c.name;
+  }
+}
+
+TEST(GridaneFilm, ARegionNoLargerThanTheMiddleHasNoFrame) {
+  struct Case {
+    const char* name;
+    std::int32_t w, h;
+    bool frames;
+  };
+  const Case cases[] = {{"M x M", kM, kM, false}, {"M + 1 high", kM, kM + 1, true}};
+  for (const Case& c : cases) {
+    GridaneAnalysis engine;
+    Page page(200, 200);
+    page.Take(engine, 75);
+    std::vector<std::uint8_t> pad(std::size_t(c.w) * c.h, 120);
+    std::vector<std::uint8_t> rows(std::size_t(c.h), 9), columns(std::size_t(c.w), 9);
+    ASSERT_EQ(engine.GridaneAssignStatusToScratchpadForNegatives(pad.data(), c.w, c.h, rows.data(),
+                                                                 columns.data(), 48, 208),
+              0);
+    const bool any = std::count(rows.begin(), rows.end(), 1) > 0;
+    EXPECT_EQ(any, c.frames) << c.name;
+  }
+}
+
+TEST(GridaneFilm, GroupsOfOverlappingExtents) {
+  struct Case {
+    const char* name;
+    std::vector<std::int32_t> starts, ends;
+    std::int32_t groups;
+    std::vector<std::int32_t> group;
+  };
+  const Case cases[] = {
+      {"side by side", {100, 10}, {170, 80}, 2, {1, 0}},
+      {"over one another", {10, 20}, {80, 90}, 1, {0, 0}},
+      {"a chain joins through its seed only", {0, 50, 90}, {60, 100, 150}, 2, {0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    const std::int32_t n = std::int32_t(c.starts.size());
+    EXPECT_EQ(GridaneAnalysis::GridaneComputeNumberOfNonoverlappingSegments(c.starts.data(),
+                                                                            c.ends.data(), n),
+              c.groups)
+        << c.name;
+    std::vector<std::int32_t> group(std::size_t(n), -1), gs(std::size_t(c.groups)),
+        ge(std::size_t(c.groups));
+    EXPECT_EQ(GridaneAnalysis::GridaneAssignRegionsToConsecutiveNonoverlappingSegments(
+                  c.starts.data(), c.ends.data(), group.data(), gs.data(), ge.data(), n, c.groups),
+              c.groups)
+        << c.name;
+    EXPECT_EQ(group, c.group) << c.name;
+  }
+}
+
+TEST(GridaneFilm, AColumnOfFramesOnItsLattice) {
+  // Portrait frames 69 x 103 in one column, 8 apart; one of them 8 % of L
+  // short at its lower end, or 2 % off, or the frames landscape.
+  struct Case {
+    const char* name;
+    std::vector<std::vector<std::int32_t>> boxes;
+    std::vector<std::vector<std::int32_t>> after;
+  };
+  const std::int32_t p = kL + 8;
+  const Case cases[] = {
+      {"a frame 8 % short gets its lattice frame, one 2 % low stays",
+       {{10, 20, 79, 20 + kL},
+        {10, 20 + p, 79, 20 + p + kL - 8},
+        {10, 20 + 2 * p, 79, 20 + 2 * p + kL},
+        {10, 22 + 3 * p, 79, 22 + 3 * p + kL}},
+       {{10, 20, 79, 20 + kL},
+        {10, 20 + p, 79, 20 + p + kL},
+        {10, 20 + 2 * p, 79, 20 + 2 * p + kL},
+        {10, 22 + 3 * p, 79, 22 + 3 * p + kL}}},
+      {"a frame 2 % off stays",
+       {{10, 20, 79, 20 + kL},
+        {10, 20 + p, 79, 20 + p + kL - 2},
+        {10, 20 + 2 * p, 79, 20 + 2 * p + kL},
+        {10, 20 + 3 * p, 79, 20 + 3 * p + kL}},
+       {{10, 20, 79, 20 + kL},
+        {10, 20 + p, 79, 20 + p + kL - 2},
+        {10, 20 + 2 * p, 79, 20 + 2 * p + kL},
+        {10, 20 + 3 * p, 79, 20 + 3 * p + kL}}},
+      {"landscape frames are not moved",
+       {{10, 20, 10 + kL, 20 + kS}, {10, 100, 10 + kL, 100 + kS - 8}, {10, 180, 10 + kL, 180 + kS}},
+       {{10, 20, 10 + kL, 20 + kS},
+        {10, 100, 10 + kL, 100 + kS - 8},
+        {10, 180, 10 + kL, 180 + kS}}},
+  };
+  for (const Case& c : cases) {
+    GridaneAnalysis engine;
+    Polygons(engine, Page(200, 500), c.boxes);
+    ASSERT_EQ(engine.GridaneRationalizeNegativeRegions(kS, kL), 0) << c.name;
+    EXPECT_EQ(Boxes(engine), c.after) << c.name;
+  }
+}
+
+TEST(GridaneFilm, AShortFrameTakesItsNeighboursExtent) {
+  // Two landscape frames side by side at 75 dpi: one 20 mm high (59
+  // pixels) overlapping the other, 24 mm (71), over most of its height.
+  struct Case {
+    const char* name;
+    std::int32_t top, height;
+    std::vector<std::int32_t> after;  // the short frame's box
+  };
+  const Case cases[] = {
+      {"20 mm beside 24 mm", 26, 59, {10, 20, 113, 91}},
+      // 51 of its 59 rows: 0.86 of it, over 59 / 72.3.
+      {"beside, over 0.86 of it", 40, 59, {10, 20, 113, 99}},
+      {"beside, barely overlapping", 85, 59, {10, 85, 113, 144}},
+  };
+  for (const Case& c : cases) {
+    GridaneAnalysis engine;
+    Polygons(engine, Page(300, 300), {{10, c.top, 113, c.top + c.height}, {120, 20, 223, 91}});
+    ASSERT_EQ(engine.GridaneAlignNegativesRegions(), 0);
+    EXPECT_EQ(Boxes(engine)[0], c.after) << c.name;
+  }
+}
+
+TEST(GridaneFilm, TheNegativesWhiteThreshold) {
+  // A bright peak starting at 186 with film enough between it and 207
+  // moves to 208; a lone light peak at 230 over empty bins starts where
+  // its search window does (the peak reaches down across the empty bins)
+  // and, with no film there, stays there.
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::int32_t, std::int32_t>> peaks;  // (bin, height)
+    std::int32_t wt;
+  };
+  const Case cases[] = {
+      {"film between 186 and 207", {{186, 4000}, {196, 4000}, {206, 4000}, {230, 1000}}, 208},
+      {"a lone light peak", {{230, 5000}}, 195},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::int32_t> h(256, 0);
+    for (const auto& [bin, height] : c.peaks) {
+      for (std::int32_t i = std::max(0, bin - 12); i <= std::min(255, bin + 12); ++i) {
+        h[std::size_t(i)] += height - std::abs(i - bin) * height / 13;
+      }
+    }
+    GridaneAnalysis engine;
+    EXPECT_EQ(engine.GridaneNegativesWhiteThreshold(h.data(), 48, kE), c.wt) << c.name;
+  }
+}
+
+TEST(GridaneFilm, NegativesRefusedAllocations) {
   const Holder h = NegativeStrip();
-  GridaneAnalysis engine;
-  h.page.Take(engine, 75);
-  ASSERT_EQ(engine.GridaneFindNegatives(), 0);
-  const std::vector<Box> found = Found(engine);
-  ASSERT_EQ(found.size(), h.frames.size());
-  for (std::size_t i = 0; i < found.size(); ++i) EXPECT_GE(IoU(found[i], h.frames[i]), 0.85) << i;
+  orv_test::ForEachRefusedAllocation([&] {
+    GridaneAnalysis engine;
+    if (engine.GridaneInternalizeScannerData(8, h.page.width, h.page.height, 75, 75,
+                                             h.page.gray.data()) != 0) {
+      return std::int32_t(kivra_error::kOutOfMemory);
+    }
+    const std::int32_t r = engine.GridaneFindNegatives();
+    return r == -1 ? std::int32_t(kivra_error::kOutOfMemory) : r;
+  });
 }
 
 TEST(GridaneFilm, FreeSlidesRefusedAllocations) {
