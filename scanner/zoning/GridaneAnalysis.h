@@ -607,6 +607,15 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
   // the frame's area) and the overlaps resolved by it; low scores and
   // empty windows removed.
   FilmSizes FilmSizesHere() const;
+  // The smoothed histogram, the dark threshold, the dark map and its
+  // cleaned working copy; the ordering and the hand-over that end a run.
+  struct FilmMaps {
+    std::unique_ptr<std::int32_t[]> smoothed;
+    std::int32_t t = 0;
+    std::unique_ptr<std::uint8_t[]> dark, work;
+  };
+  std::int32_t FilmDarkMaps(bool slides, FilmMaps& maps);
+  std::int32_t FilmHandOver(bool slides);
   static std::int32_t GridaneFilmDarkThreshold(const std::int32_t* smoothed, bool slides);
   std::int32_t FilmPolygonsOfMap(std::uint8_t* map);
   std::int32_t FilmCleanDarkMap(std::uint8_t* work);

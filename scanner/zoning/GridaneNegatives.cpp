@@ -184,29 +184,20 @@ std::int32_t GridaneAnalysis::GridaneFindNegatives() {
   if (m_width < 1 || m_height < 1 || (m_bits_per_pixel != 8 && m_bits_per_pixel != 24)) {
     return m_error = 0;
   }
-  m_error = GridaneGenerateHistograms();
-  if (m_error == -1) return -1;
-  std::unique_ptr<std::int32_t[]> smoothed = GridaneAllocate<std::int32_t>(256);
-  if (!smoothed) return m_error = -1;
-  GridanePerformHistogramSmoothing(smoothed.get(), m_histogram.get(), 256, 12);
-  const std::int32_t t = GridaneFilmDarkThreshold(smoothed.get(), false);
-
+  FilmMaps maps;
+  if (FilmDarkMaps(false, maps) == -1) return -1;
+  const std::int32_t t = maps.t;
+  std::uint8_t* work = maps.work.get();
   const std::int64_t pixels = std::int64_t(m_width) * m_height;
-  std::unique_ptr<std::uint8_t[]> dark = GridaneAllocate<std::uint8_t>(pixels);
-  std::unique_ptr<std::uint8_t[]> work = dark ? GridaneAllocate<std::uint8_t>(pixels) : nullptr;
-  if (!work) return m_error = -1;
-  for (std::int64_t k = 0; k < pixels; ++k) dark[k] = m_gray[k] < t ? m_black : m_white;
-  std::memcpy(work.get(), dark.get(), std::size_t(pixels));
-  if (FilmCleanDarkMap(work.get()) == -1) return -1;
-  GridaneCleanUpBlackScratchpadForNegatives(work.get(), t, m_width, m_height, m_gray.get(), f.L);
-  m_error = FilmInsideDarkHulls(work.get(), dark.get());
+  GridaneCleanUpBlackScratchpadForNegatives(work, t, m_width, m_height, m_gray.get(), f.L);
+  m_error = FilmInsideDarkHulls(work, maps.dark.get());
   if (m_error < 0) return m_error;
-  const std::int32_t wt = GridaneNegativesWhiteThreshold(smoothed.get(), t, f.E);
+  const std::int32_t wt = GridaneNegativesWhiteThreshold(maps.smoothed.get(), t, f.E);
   if (wt == -1) return m_error = -1;
   for (std::int64_t k = 0; k < pixels; ++k) {
     if (m_gray[k] >= wt) work[k] = m_white;
   }
-  if (FilmPolygonsOfMap(work.get()) == -1) return -1;
+  if (FilmPolygonsOfMap(work) == -1) return -1;
   for (std::int32_t i = 0; i < m_number_of_polygon_regions; ++i) {
     m_error = GridaneRectangularizeRegion(m_polygon_regions.get(), i);
     if (m_error < 0) return m_error;
@@ -223,13 +214,7 @@ std::int32_t GridaneAnalysis::GridaneFindNegatives() {
   FilmRemoveSmaller(4 * f.minimum);
   m_error = GridaneAlignNegativesRegions();
   if (m_error < 0) return m_error;
-  m_error = GridaneOrganizeNegatives();
-  if (m_error < 0) return m_error;
-  m_error = GridaneSlidesNegativesPerformRegionalization();
-  if (m_error < 0) return m_error;
-  m_polygon_regions.reset();
-  m_number_of_polygon_regions = 0;
-  return m_error = 0;
+  return FilmHandOver(false);
 }
 
 }  // namespace orv::zoning::engine

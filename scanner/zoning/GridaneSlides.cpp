@@ -484,6 +484,34 @@ std::int32_t GridaneAnalysis::FitSlide(std::int32_t index, const FilmSizes& f,
   return m_error = 0;
 }
 
+std::int32_t GridaneAnalysis::FilmDarkMaps(bool slides, FilmMaps& maps) {
+  m_error = GridaneGenerateHistograms();
+  if (m_error == -1) return -1;
+  maps.smoothed = GridaneAllocate<std::int32_t>(256);
+  if (!maps.smoothed) return m_error = -1;
+  GridanePerformHistogramSmoothing(maps.smoothed.get(), m_histogram.get(), 256, 12);
+  maps.t = GridaneFilmDarkThreshold(maps.smoothed.get(), slides);
+  const std::int64_t pixels = std::int64_t(m_width) * m_height;
+  maps.dark = GridaneAllocate<std::uint8_t>(pixels);
+  maps.work = maps.dark ? GridaneAllocate<std::uint8_t>(pixels) : nullptr;
+  if (!maps.work) return m_error = -1;
+  for (std::int64_t k = 0; k < pixels; ++k) {
+    maps.dark[k] = m_gray[k] < maps.t ? m_black : m_white;
+  }
+  std::memcpy(maps.work.get(), maps.dark.get(), std::size_t(pixels));
+  return FilmCleanDarkMap(maps.work.get());
+}
+
+std::int32_t GridaneAnalysis::FilmHandOver(bool slides) {
+  m_error = slides ? GridaneOrganizeSlides() : GridaneOrganizeNegatives();
+  if (m_error < 0) return m_error;
+  m_error = GridaneSlidesNegativesPerformRegionalization();
+  if (m_error < 0) return m_error;
+  m_polygon_regions.reset();
+  m_number_of_polygon_regions = 0;
+  return m_error = 0;
+}
+
 std::int32_t GridaneAnalysis::GridaneFindSlides() {
   m_resolution = (m_xresolution + m_yresolution + 1) / 2;
   if (m_resolution <= 0) return m_error = 0;
@@ -491,26 +519,15 @@ std::int32_t GridaneAnalysis::GridaneFindSlides() {
   if (m_width <= 0 || m_height <= 0 || (m_bits_per_pixel != 8 && m_bits_per_pixel != 24)) {
     return m_error = 0;
   }
-  m_error = GridaneGenerateHistograms();
-  if (m_error == -1) return -1;
-  std::unique_ptr<std::int32_t[]> smoothed = GridaneAllocate<std::int32_t>(256);
-  if (!smoothed) return m_error = -1;
-  m_error = GridanePerformHistogramSmoothing(smoothed.get(), m_histogram.get(), 256, 12);
-  if (m_error == -1) return -1;
-  const std::int32_t t = GridaneFilmDarkThreshold(smoothed.get(), true);
-
-  const std::int64_t pixels = std::int64_t(m_width) * m_height;
-  std::unique_ptr<std::uint8_t[]> dark = GridaneAllocate<std::uint8_t>(pixels);
-  std::unique_ptr<std::uint8_t[]> work = dark ? GridaneAllocate<std::uint8_t>(pixels) : nullptr;
-  if (!work) return m_error = -1;
-  for (std::int64_t k = 0; k < pixels; ++k) dark[k] = m_gray[k] < t ? m_black : m_white;
-  std::memcpy(work.get(), dark.get(), std::size_t(pixels));
-  if (FilmCleanDarkMap(work.get()) == -1) return -1;
-  m_error = FilmInsideDarkHulls(work.get(), dark.get());
+  FilmMaps maps;
+  if (FilmDarkMaps(true, maps) == -1) return -1;
+  const std::int32_t t = maps.t;
+  std::uint8_t* work = maps.work.get();
+  m_error = FilmInsideDarkHulls(work, maps.dark.get());
   if (m_error < 0) return m_error;
-  m_error = GridaneSmearMap(work.get(), m_width, m_height, 2, 2, m_black);
+  m_error = GridaneSmearMap(work, m_width, m_height, 2, 2, m_black);
   if (m_error == -1) return -1;
-  if (FilmPolygonsOfMap(work.get()) == -1) return -1;
+  if (FilmPolygonsOfMap(work) == -1) return -1;
   for (std::int32_t i = 0; i < m_number_of_polygon_regions; ++i) {
     m_error = GridaneRectangularizeRegion(m_polygon_regions.get(), i);
     if (m_error < 0) return m_error;
@@ -523,13 +540,7 @@ std::int32_t GridaneAnalysis::GridaneFindSlides() {
   }
   if (FilmResolveOverlaps(f.E) == -1) return -1;
   if (FilmRemoveScoredAndEmpty(f.E) == -1) return -1;
-  m_error = GridaneOrganizeSlides();
-  if (m_error < 0) return m_error;
-  m_error = GridaneSlidesNegativesPerformRegionalization();
-  if (m_error < 0) return m_error;
-  m_polygon_regions.reset();
-  m_number_of_polygon_regions = 0;
-  return m_error = 0;
+  return FilmHandOver(true);
 }
 
 }  // namespace orv::zoning::engine

@@ -19,6 +19,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -260,6 +261,21 @@ TEST_F(FinderZoningTest, TheFinderHandsTheCropperItsMapWriter) {
   EXPECT_EQ(orv::zoning::SetGridaneDebugMapWriter(before), &orv::finding::WriteDebugMap);
 }
 
+// The box around the corners of a truth's items (1/300 inch) in the
+// pixels of a 150 dpi prescan: left, top, right, bottom.
+std::array<double, 4> TruthBox(const si::Truth& items) {
+  std::array<double, 4> b{1e9, 1e9, -1e9, -1e9};
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    for (const si::Point& p : items.at(i)["corners"].corners()) {
+      b[0] = std::min(b[0], p.x * 0.5);
+      b[1] = std::min(b[1], p.y * 0.5);
+      b[2] = std::max(b[2], p.x * 0.5);
+      b[3] = std::max(b[3], p.y * 0.5);
+    }
+  }
+  return b;
+}
+
 // Photos on the bed found by the cropper through the finder, against the
 // bed's truth: generated beds as 150 dpi 16-bit prescans; a region's box
 // against the truth's bounding box (or, for a photo with a border the lid
@@ -401,16 +417,7 @@ TEST_F(FinderZoningTest, PhotosOnTheBedAsTheirTruth) {
     if (c.ask.mode == 2) {
       // One box around all three.
       for (const auto& s : scores) EXPECT_EQ(s.region, 0);
-      double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
-      const si::Truth& photos = made.truth["photos"];
-      for (std::size_t i = 0; i < photos.size(); ++i) {
-        for (const si::Point& p : photos.at(i)["corners"].corners()) {
-          x0 = std::min(x0, p.x * 0.5);
-          y0 = std::min(y0, p.y * 0.5);
-          x1 = std::max(x1, p.x * 0.5);
-          y1 = std::max(y1, p.y * 0.5);
-        }
-      }
+      const auto [x0, y0, x1, y1] = TruthBox(made.truth["photos"]);
       EXPECT_LE(found[0].left, x0 + 2);
       EXPECT_LE(found[0].top, y0 + 2);
       EXPECT_GE(found[0].right, x1 - 3);
@@ -431,16 +438,7 @@ TEST_F(FinderZoningTest, APageOfTextIsOneRectangleAroundTheText) {
   const std::vector<orv::finding::RegionTypedef> found =
       Find(made.picture, Ask{false, 1, 1, 240, "Unknown"});
   ASSERT_EQ(found.size(), 1u);
-  double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
-  const si::Truth& zones = made.truth["zones"];
-  for (std::size_t i = 0; i < zones.size(); ++i) {
-    for (const si::Point& p : zones.at(i)["corners"].corners()) {
-      x0 = std::min(x0, p.x * 0.5);
-      y0 = std::min(y0, p.y * 0.5);
-      x1 = std::max(x1, p.x * 0.5);
-      y1 = std::max(y1, p.y * 0.5);
-    }
-  }
+  const auto [x0, y0, x1, y1] = TruthBox(made.truth["zones"]);
   const double ix = std::min<double>(x1, found[0].right) - std::max<double>(x0, found[0].left);
   const double iy = std::min<double>(y1, found[0].bottom) - std::max<double>(y0, found[0].top);
   const double inter = std::max(0.0, ix) * std::max(0.0, iy);
