@@ -12,13 +12,6 @@
 
 namespace orv::zoning::engine {
 
-void LogNotBuilt(const char* name) {
-  static std::mutex lock;
-  static std::set<std::string> logged;
-  const std::lock_guard<std::mutex> guard(lock);
-  if (logged.insert(name).second) std::fprintf(stderr, "%s is not built\n", name);
-}
-
 GridaneAnalysis::~GridaneAnalysis() { RemoveOwnXml(); }
 
 void GridaneAnalysis::Reset() {
@@ -131,11 +124,6 @@ std::int32_t GridaneAnalysis::GridanePerformAnalysis() {
   CreateGridaneAnalysisXMLZoningInterchangeStandards();
   RebuildView();
   return 0;
-}
-
-std::int32_t GridaneAnalysis::GridaneAnalyzePositiveStrips() {
-  LogNotBuilt("GridaneAnalyzePositiveStrips");
-  return -1;
 }
 
 void GridaneAnalysis::RebuildView() {

@@ -740,6 +740,20 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
                                                  const std::int32_t* row_ends, std::int32_t rows,
                                                  std::int32_t s, std::int32_t l);
   std::int32_t GridaneRationalizeNegativeRegions(std::int32_t s, std::int32_t l);
+  // Positive strips (GridanePositiveStrips.cpp): regions chained by
+  // overlapping ranges into sets (the strips); a set's grid of frame
+  // positions (its pitch; none without a well-formed member); the median
+  // of lengths (0 for one, the smaller of two; -1 without its table); the
+  // sets fitted, one representative per position reshaped to the strip's
+  // width and one frame length, the others removed.
+  static std::int32_t GridaneAssignToSets(const std::int32_t* lo, const std::int32_t* hi,
+                                          std::int32_t* set, std::int32_t n);
+  std::int32_t PositiveGridFit(const std::int32_t* lo, const std::int32_t* hi,
+                               const std::uint8_t* wellformed, const std::int32_t* set,
+                               std::int32_t n, std::int32_t s, std::int32_t limit,
+                               std::vector<std::int32_t>& positions) const;
+  static std::int32_t GridaneMedianLength(const std::int32_t* lengths, std::int32_t n);
+  std::int32_t PositiveStripSets(bool upright, std::int32_t n, const std::uint8_t* wellformed);
 
   // The cropper's map operations (GridaneCropMaps.cpp).
   // A threshold with under 3 % of the pixels below it moves to the
@@ -1126,9 +1140,5 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
   void RemoveOwnXml();
   std::vector<orv::zoning::RegionFull> m_view;
 };
-
-// Logs "<name> is not built" on stderr, once per name. For entry points
-// that are not built yet.
-void LogNotBuilt(const char* name);
 
 }  // namespace orv::zoning::engine

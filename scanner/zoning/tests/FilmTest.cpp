@@ -715,6 +715,116 @@ TEST(GridaneFilm, NegativesRefusedAllocations) {
   });
 }
 
+// A positive strip running down the light at 75 dpi: black film (10),
+// frames 24 x 36 mm (69 x 103 pixels) of pictures around 120 at a pitch of
+// 111; the second frame split by a dark band, or the third missing.
+struct PositiveStrip {
+  Page page{300, 500};
+  std::vector<Box> frames;
+};
+
+PositiveStrip MakePositiveStrip(bool split, bool missing) {
+  PositiveStrip p;
+  for (auto& g : p.page.gray) g = 250;
+  for (std::int32_t y = 0; y < 500; ++y) {
+    for (std::int32_t x = 100; x < 203; ++x) p.page.Dot(x, y, 10);
+  }
+  for (std::int32_t k = 0; k < 4; ++k) {
+    const std::int32_t y0 = 30 + 111 * k;
+    if (missing && k == 2) continue;
+    for (std::int32_t y = y0; y < y0 + kL; ++y) {
+      for (std::int32_t x = 117; x < 117 + kS; ++x) {
+        const bool band = split && k == 1 && y >= y0 + 45 && y < y0 + 53;
+        p.page.Dot(x, y, band ? 10 : std::uint8_t(100 + (x * 7 + y * 3) % 40));
+      }
+    }
+    p.frames.push_back({117, double(y0), 117.0 + kS, double(y0 + kL)});
+  }
+  return p;
+}
+
+TEST(GridaneFilm, PositiveStripFrames) {
+  struct Case {
+    const char* name;
+    bool split, missing;
+  };
+  const Case cases[] = {
+      {"four frames", false, false},
+      {"a frame split by a dark band is whole", true, false},
+      {"a missing frame makes none", false, true},
+  };
+  for (const Case& c : cases) {
+    const PositiveStrip p = MakePositiveStrip(c.split, c.missing);
+    GridaneAnalysis engine;
+    p.page.Take(engine, 75);
+    ASSERT_EQ(engine.GridaneAnalyzePositiveStrips(), 0) << c.name;
+    const std::vector<Box> found = Found(engine);
+    ASSERT_EQ(found.size(), p.frames.size()) << c.name;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      EXPECT_GE(IoU(found[i], p.frames[i]), 0.85) << c.name << " " << i;
+    }
+  }
+}
+
+TEST(GridaneFilm, AStripOfIllFormedBlobsHasNoFrame) {
+  // Pictures 50 x 90: they fit a frame but none is well formed.
+  Page page(300, 500);
+  for (auto& g : page.gray) g = 250;
+  for (std::int32_t y = 0; y < 500; ++y) {
+    for (std::int32_t x = 100; x < 203; ++x) page.Dot(x, y, 10);
+  }
+  for (std::int32_t k = 0; k < 4; ++k) {
+    for (std::int32_t y = 30 + 111 * k; y < 120 + 111 * k; ++y) {
+      for (std::int32_t x = 120; x < 170; ++x) page.Dot(x, y, std::uint8_t(100 + (x + y) % 40));
+    }
+  }
+  GridaneAnalysis engine;
+  page.Take(engine, 75);
+  ASSERT_EQ(engine.GridaneAnalyzePositiveStrips(), 0);
+  EXPECT_EQ(Found(engine).size(), 0u);
+}
+
+TEST(GridaneFilm, SetsAndMedians) {
+  struct Case {
+    const char* name;
+    std::vector<std::int32_t> lo, hi, sets;
+  };
+  const Case cases[] = {
+      {"apart", {0, 100}, {50, 150}, {0, 1}},
+      // The third joins through the second on a later pass.
+      {"a chain", {0, 100, 40}, {50, 150, 110}, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::int32_t> set(c.lo.size(), -1);
+    GridaneAnalysis::GridaneAssignToSets(c.lo.data(), c.hi.data(), set.data(),
+                                         std::int32_t(set.size()));
+    EXPECT_EQ(set, c.sets) << c.name;
+  }
+  struct Median {
+    std::vector<std::int32_t> lengths;
+    std::int32_t median;
+  };
+  const Median medians[] = {{{7}, 0}, {{9, 4}, 4}, {{9, 4, 6}, 4}, {{5, -3, 8, 8}, 5}};
+  for (const Median& m : medians) {
+    EXPECT_EQ(
+        GridaneAnalysis::GridaneMedianLength(m.lengths.data(), std::int32_t(m.lengths.size())),
+        m.median);
+  }
+}
+
+TEST(GridaneFilm, PositiveStripRefusedAllocations) {
+  const PositiveStrip p = MakePositiveStrip(true, false);
+  orv_test::ForEachRefusedAllocation([&] {
+    GridaneAnalysis engine;
+    if (engine.GridaneInternalizeScannerData(8, p.page.width, p.page.height, 75, 75,
+                                             p.page.gray.data()) != 0) {
+      return std::int32_t(kivra_error::kOutOfMemory);
+    }
+    const std::int32_t r = engine.GridaneAnalyzePositiveStrips();
+    return r == -1 ? std::int32_t(kivra_error::kOutOfMemory) : r;
+  });
+}
+
 TEST(GridaneFilm, FreeSlidesRefusedAllocations) {
   const Adapter a = MakeAdapter({{"template", "0"}});
   orv_test::ForEachRefusedAllocation([&] {
