@@ -126,6 +126,25 @@ std::int32_t GridaneAnalysis::GridanePerformAnalysis() {
   return 0;
 }
 
+// The film finders: the finders read what a call left, failed or not.
+std::int32_t GridaneAnalysis::GridaneFindSlides() {
+  const std::int32_t result = FindSlides();
+  RebuildView();
+  return result;
+}
+
+std::int32_t GridaneAnalysis::GridaneFindNegatives() {
+  const std::int32_t result = FindNegatives();
+  RebuildView();
+  return result;
+}
+
+std::int32_t GridaneAnalysis::GridaneAnalyzePositiveStrips() {
+  const std::int32_t result = AnalyzePositiveStrips();
+  RebuildView();
+  return result;
+}
+
 void GridaneAnalysis::RebuildView() {
   m_view.clear();
   for (std::int32_t i = 0; i < m_number_of_full_regions; ++i) {

@@ -606,6 +606,11 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
   // region score (a point per side on the image border and per 10 % off
   // the frame's area) and the overlaps resolved by it; low scores and
   // empty windows removed.
+  // The film finders' runs; their entry points then rebuild the finder's
+  // view of the regions.
+  std::int32_t FindSlides();
+  std::int32_t FindNegatives();
+  std::int32_t AnalyzePositiveStrips();
   FilmSizes FilmSizesHere() const;
   // The smoothed histogram, the dark threshold, the dark map and its
   // cleaned working copy; the ordering and the hand-over that end a run.

@@ -177,7 +177,7 @@ std::int32_t GridaneAnalysis::FilmSplitFrames(std::int32_t t, std::int32_t wt) {
   return FilmMergeOverlapping();
 }
 
-std::int32_t GridaneAnalysis::GridaneFindNegatives() {
+std::int32_t GridaneAnalysis::FindNegatives() {
   m_resolution = (m_xresolution + m_yresolution + 1) / 2;
   if (m_resolution < 1) return m_error = 0;
   const FilmSizes f = FilmSizesHere();

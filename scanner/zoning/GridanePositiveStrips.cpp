@@ -215,7 +215,7 @@ std::int32_t GridaneAnalysis::PositiveStripSets(bool upright, std::int32_t n,
   return m_error = 0;
 }
 
-std::int32_t GridaneAnalysis::GridaneAnalyzePositiveStrips() {
+std::int32_t GridaneAnalysis::AnalyzePositiveStrips() {
   m_resolution = (m_xresolution + m_yresolution + 1) / 2;
   if (m_resolution <= 0) return m_error = 0;
   const FilmSizes f = FilmSizesHere();

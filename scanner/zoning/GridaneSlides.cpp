@@ -512,7 +512,7 @@ std::int32_t GridaneAnalysis::FilmHandOver(bool slides) {
   return m_error = 0;
 }
 
-std::int32_t GridaneAnalysis::GridaneFindSlides() {
+std::int32_t GridaneAnalysis::FindSlides() {
   m_resolution = (m_xresolution + m_yresolution + 1) / 2;
   if (m_resolution <= 0) return m_error = 0;
   const FilmSizes f = FilmSizesHere();

@@ -56,6 +56,13 @@ TEST(VardeenToolTest, ABedsRunAndTheRefusals) {
   const std::string slides = folder.PathOf("slides.png");
   orv_scan_images::WriteBed(orv_scan_images::MakeBed("xpa", x), slides, x);
   const std::string adapter = slides + " --rcf " ORV_LEGACY_RCF " --model Z907 --xpa-model K4";
+  // Positive strips in the strip template: three strips of four frames,
+  // one split by a dark band.
+  x.values.clear();
+  x.values.emplace("template", "2");
+  x.values.emplace("positive", "");
+  const std::string strips = folder.PathOf("strips.png");
+  orv_scan_images::WriteBed(orv_scan_images::MakeBed("xpa", x), strips, x);
   struct Row {
     const char* name;
     std::string arguments;
@@ -76,6 +83,8 @@ TEST(VardeenToolTest, ABedsRunAndTheRefusals) {
       {"the slide template through the adapter", adapter + " --xpa", 0, "regions 4 "},
       {"its template", adapter + " --xpa --negative", 0, "template 1"},
       {"the same picture as a flatbed prescan", adapter, 0, "template 0"},
+      {"positive strips' frames",
+       strips + " --xpa --rcf " ORV_LEGACY_RCF " --model Z907 --xpa-model K4", 0, "regions 12 "},
       {"a truth that is none", photos + " --truth " + photos, 1, "not a truth file"},
       {"a picture that is none", folder.PathOf("none.png"), 1, "cannot be opened"},
       {"a wrong mode", bed + " --analysis-mode 4", 2, "usage: orv-vardeen"},
