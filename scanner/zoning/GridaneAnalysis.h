@@ -8,10 +8,9 @@
 // answer -1, frees what the call held and stops the document pipeline. A
 // second intake returns the engine to its constructed state first.
 //
-// Built so far: the intake, the document pipeline with its XML zoning
-// file, the cropper and the finder's merge into a box. The slide, negative
-// and positive-strip entry points log once "<name> is not built" and
-// answer -1.
+// The intake, the document pipeline with its XML zoning file, the
+// cropper, the slide, negative and positive-strip finders and the
+// finder's merge into a box.
 
 #include "scanner/zoning/Gridane.h"
 #include "scanner/zoning/GridaneFilmSizes.h"
