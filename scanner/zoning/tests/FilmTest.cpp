@@ -702,19 +702,6 @@ TEST(GridaneFilm, TheNegativesWhiteThreshold) {
   }
 }
 
-TEST(GridaneFilm, NegativesRefusedAllocations) {
-  const Holder h = NegativeStrip();
-  orv_test::ForEachRefusedAllocation([&] {
-    GridaneAnalysis engine;
-    if (engine.GridaneInternalizeScannerData(8, h.page.width, h.page.height, 75, 75,
-                                             h.page.gray.data()) != 0) {
-      return std::int32_t(kivra_error::kOutOfMemory);
-    }
-    const std::int32_t r = engine.GridaneFindNegatives();
-    return r == -1 ? std::int32_t(kivra_error::kOutOfMemory) : r;
-  });
-}
-
 // A positive strip running down the light at 75 dpi: black film (10),
 // frames 24 x 36 mm (69 x 103 pixels) of pictures around 120 at a pitch of
 // 111; the second frame split by a dark band, or the third missing.
@@ -812,29 +799,36 @@ TEST(GridaneFilm, SetsAndMedians) {
   }
 }
 
-TEST(GridaneFilm, PositiveStripRefusedAllocations) {
-  const PositiveStrip p = MakePositiveStrip(true, false);
-  orv_test::ForEachRefusedAllocation([&] {
-    GridaneAnalysis engine;
-    if (engine.GridaneInternalizeScannerData(8, p.page.width, p.page.height, 75, 75,
-                                             p.page.gray.data()) != 0) {
-      return std::int32_t(kivra_error::kOutOfMemory);
-    }
-    const std::int32_t r = engine.GridaneAnalyzePositiveStrips();
-    return r == -1 ? std::int32_t(kivra_error::kOutOfMemory) : r;
-  });
-}
-
-TEST(GridaneFilm, FreeSlidesRefusedAllocations) {
-  const Adapter a = MakeAdapter({{"template", "0"}});
-  orv_test::ForEachRefusedAllocation([&] {
-    GridaneAnalysis engine;
-    if (engine.GridaneInternalizeScannerData(8, a.width, a.height, 75, 75, a.gray.data()) != 0) {
-      return std::int32_t(kivra_error::kOutOfMemory);
-    }
-    const std::int32_t r = engine.GridaneFindSlides();
-    return r == -1 ? std::int32_t(kivra_error::kOutOfMemory) : r;
-  });
+// Each finder on its picture with every allocation refused in turn:
+// -1, nothing leaked.
+TEST(GridaneFilm, EveryRefusedAllocationAnswersMinusOne) {
+  const Holder holder = NegativeStrip();
+  const PositiveStrip strip = MakePositiveStrip(true, false);
+  const Adapter slides = MakeAdapter({{"template", "0"}});
+  Page free(slides.width, slides.height);
+  free.gray = slides.gray;
+  struct Case {
+    const char* name;
+    const Page& page;
+    std::int32_t (GridaneAnalysis::*entry)();
+  };
+  const Case cases[] = {
+      {"negatives in a holder", holder.page, &GridaneAnalysis::GridaneFindNegatives},
+      {"a positive strip", strip.page, &GridaneAnalysis::GridaneAnalyzePositiveStrips},
+      {"free slides", free, &GridaneAnalysis::GridaneFindSlides},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    orv_test::ForEachRefusedAllocation([&] {
+      GridaneAnalysis engine;
+      if (engine.GridaneInternalizeScannerData(8, c.page.width, c.page.height, 75, 75,
+                                               c.page.gray.data()) != 0) {
+        return std::int32_t(kivra_error::kOutOfMemory);
+      }
+      const std::int32_t r = (engine.*c.entry)();
+      return r == -1 ? std::int32_t(kivra_error::kOutOfMemory) : r;
+    });
+  }
 }
 
 }  // namespace
