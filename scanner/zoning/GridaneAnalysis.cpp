@@ -12,13 +12,6 @@
 
 namespace orv::zoning::engine {
 
-void LogNotBuilt(const char* name) {
-  static std::mutex lock;
-  static std::set<std::string> logged;
-  const std::lock_guard<std::mutex> guard(lock);
-  if (logged.insert(name).second) std::fprintf(stderr, "%s is not built\n", name);
-}
-
 GridaneAnalysis::~GridaneAnalysis() { RemoveOwnXml(); }
 
 void GridaneAnalysis::Reset() {
@@ -133,19 +126,23 @@ std::int32_t GridaneAnalysis::GridanePerformAnalysis() {
   return 0;
 }
 
+// The film finders: the finders read what a call left, failed or not.
 std::int32_t GridaneAnalysis::GridaneFindSlides() {
-  LogNotBuilt("GridaneFindSlides");
-  return -1;
+  const std::int32_t result = FindSlides();
+  RebuildView();
+  return result;
 }
 
 std::int32_t GridaneAnalysis::GridaneFindNegatives() {
-  LogNotBuilt("GridaneFindNegatives");
-  return -1;
+  const std::int32_t result = FindNegatives();
+  RebuildView();
+  return result;
 }
 
 std::int32_t GridaneAnalysis::GridaneAnalyzePositiveStrips() {
-  LogNotBuilt("GridaneAnalyzePositiveStrips");
-  return -1;
+  const std::int32_t result = AnalyzePositiveStrips();
+  RebuildView();
+  return result;
 }
 
 void GridaneAnalysis::RebuildView() {

@@ -8,12 +8,12 @@
 // answer -1, frees what the call held and stops the document pipeline. A
 // second intake returns the engine to its constructed state first.
 //
-// Built so far: the intake, the document pipeline with its XML zoning
-// file, the cropper and the finder's merge into a box. The slide, negative
-// and positive-strip entry points log once "<name> is not built" and
-// answer -1.
+// The intake, the document pipeline with its XML zoning file, the
+// cropper, the slide, negative and positive-strip finders and the
+// finder's merge into a box.
 
 #include "scanner/zoning/Gridane.h"
+#include "scanner/zoning/GridaneFilmSizes.h"
 #include "scanner/zoning/GridaneProj.h"
 #include "scanner/zoning/RegionFull.h"
 #include "scanner/zoning/RegionPolygon.h"
@@ -594,6 +594,171 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
   std::int32_t GridaneComputeNonblackPolygonRegionPctStd(std::int32_t index, std::int32_t black,
                                                          double& deviation, double& nonblack);
 
+  // The transparency finders' shared steps (GridaneSlides.cpp): the
+  // nominal frame at m_resolution; the dark threshold from the dark peak
+  // of a smoothed histogram (the slide finder's choice, or the negative
+  // finder's smaller of the two candidates); the polygon list of a map's
+  // blobs (none for an empty map); edge strips removed and the mounts
+  // thinned and fattened on a bed of 40 square inches or more; the non-dark
+  // pixels inside the hulls of the dark blobs; a polygon made the
+  // rectangle of a box (exclusive maxima); overlapping boxes merged; the
+  // region score (a point per side on the image border and per 10 % off
+  // the frame's area) and the overlaps resolved by it; low scores and
+  // empty windows removed.
+  // The film finders' runs; their entry points then rebuild the finder's
+  // view of the regions.
+  std::int32_t FindSlides();
+  std::int32_t FindNegatives();
+  std::int32_t AnalyzePositiveStrips();
+  FilmSizes FilmSizesHere() const;
+  // The smoothed histogram, the dark threshold, the dark map and its
+  // cleaned working copy; the ordering and the hand-over that end a run.
+  struct FilmMaps {
+    std::unique_ptr<std::int32_t[]> smoothed;
+    std::int32_t t = 0;
+    std::unique_ptr<std::uint8_t[]> dark, work;
+  };
+  std::int32_t FilmDarkMaps(bool slides, FilmMaps& maps);
+  std::int32_t FilmHandOver(bool slides);
+  static std::int32_t GridaneFilmDarkThreshold(const std::int32_t* smoothed, bool slides);
+  std::int32_t FilmPolygonsOfMap(std::uint8_t* map);
+  std::int32_t FilmCleanDarkMap(std::uint8_t* work);
+  std::int32_t FilmInsideDarkHulls(std::uint8_t* work, const std::uint8_t* dark);
+  std::int32_t FilmPolygonRectangle(RegionPolygon& r, std::int32_t xmin, std::int32_t xmax,
+                                    std::int32_t ymin, std::int32_t ymax);
+  std::int32_t FilmMergeOverlapping();
+  void FilmRemoveSmaller(std::int32_t least);
+  std::int32_t FilmRegionScore(const RegionPolygon& r, std::int64_t e) const;
+  std::int32_t FilmResolveOverlaps(std::int64_t e);
+  std::int32_t FilmRemoveScoredAndEmpty(std::int64_t e);
+  // The slide fit: the best run of n values (the first of equal sums; the
+  // whole array when n covers it); a run's ends moved to a steep rise or
+  // fall nearby; a run's brightness against what lies outside it.
+  static std::int32_t GridaneFindMaxRunInArray(const std::int32_t* values, std::int32_t count,
+                                               std::int32_t n, std::int32_t& start,
+                                               std::int32_t& end);
+  static std::int32_t GridaneTweakMaxRunArray(const std::int32_t* values, std::int32_t count,
+                                              std::int32_t n, std::int32_t& p, std::int32_t& q);
+  static std::int32_t GridaneComputeSlidePValue(const std::int32_t* values, std::int32_t count,
+                                                std::int32_t p, std::int32_t q, std::int32_t lo,
+                                                std::int32_t hi, double& score);
+  std::int32_t GridaneDetermineXSpacingOptimum(
+      std::int32_t& x0, std::int32_t& x1, std::int32_t xmin, std::int32_t xmax, std::int32_t ymin,
+      std::int32_t ymax, std::int32_t threshold, std::int32_t short_side, std::int32_t long_side,
+      bool single, double& ps, double& pl, std::int32_t& alt_start, std::int32_t& alt_end);
+  std::int32_t GridaneDetermineYSpacingOptimum(
+      std::int32_t& y0, std::int32_t& y1, std::int32_t xmin, std::int32_t xmax, std::int32_t ymin,
+      std::int32_t ymax, std::int32_t threshold, std::int32_t short_side, std::int32_t long_side,
+      bool single, double& ps, double& pl, std::int32_t& alt_start, std::int32_t& alt_end);
+  std::int32_t SpacingOptimum(bool x_axis, std::int32_t& w0, std::int32_t& w1, std::int32_t band_lo,
+                              std::int32_t band_hi, std::int32_t across_lo, std::int32_t across_hi,
+                              std::int32_t short_side, std::int32_t long_side, bool single,
+                              double& ps, double& pl, std::int32_t& alt_start,
+                              std::int32_t& alt_end);
+  // Polygon `index` fitted to the nominal slide window; its score in
+  // Photoprobability.
+  std::int32_t FitSlide(std::int32_t index, const FilmSizes& f, std::int32_t threshold);
+
+  // Negative finding (GridaneNegatives.cpp): the white threshold (the
+  // bare light's peak, moved to 208 or down to the film's own peak), the
+  // most isolated frame dropped when it is flat, short frames given the
+  // extent of a nominal neighbour, the film's pieces split into frames.
+  std::int32_t GridaneNegativesWhiteThreshold(const std::int32_t* smoothed, std::int32_t t,
+                                              std::int64_t e);
+  std::int32_t FilmIsolationTest(std::int32_t t, std::int64_t e);
+  std::int32_t GridaneAlignNegativesRegions();
+  std::int32_t FilmSplitFrames(std::int32_t t, std::int32_t wt);
+  // The film border closing and frame split (GridaneFrameSplit.cpp).
+  std::int32_t GridaneCleanUpBlackScratchpadForNegatives(std::uint8_t* map, std::int32_t t,
+                                                         std::int32_t w, std::int32_t h,
+                                                         const std::uint8_t* gray, std::int32_t l);
+  std::int32_t GridaneSubstituteMapValuesIntoOffsetScratchpad(const std::uint8_t* gray,
+                                                              std::int32_t W, std::int32_t H,
+                                                              std::uint8_t* pad, std::int32_t x0,
+                                                              std::int32_t y0, std::int32_t w,
+                                                              std::int32_t h) const;
+  std::int32_t GridaneAssignStatusToScratchpadForNegatives(const std::uint8_t* pad, std::int32_t w,
+                                                           std::int32_t h, std::uint8_t* row_status,
+                                                           std::uint8_t* column_status,
+                                                           std::int32_t lo, std::int32_t hi);
+  std::int32_t CheckRowRankings(bool rows, const std::uint8_t* pad, std::int32_t w, std::int32_t h,
+                                std::int32_t margin, std::int32_t lo, std::int32_t hi,
+                                std::int32_t* profile) const;
+  std::int32_t GridaneCheckHorizontalRowRankings(const std::uint8_t* pad, std::int32_t w,
+                                                 std::int32_t h, std::int32_t margin,
+                                                 std::int32_t lo, std::int32_t hi,
+                                                 std::int32_t* profile) const;
+  std::int32_t GridaneCheckVerticalRowRankings(const std::uint8_t* pad, std::int32_t w,
+                                               std::int32_t h, std::int32_t margin, std::int32_t lo,
+                                               std::int32_t hi, std::int32_t* profile) const;
+  static std::int32_t GridaneAssignProjectionStatus(const std::int32_t* profile,
+                                                    std::uint8_t* status, std::int32_t n,
+                                                    std::int32_t l, std::int32_t s);
+  std::int32_t GridaneWriteStatusToResidualScratchpad(std::uint8_t* map, std::int32_t W,
+                                                      std::int32_t H, std::int32_t x0,
+                                                      std::int32_t y0, std::int32_t w,
+                                                      std::int32_t h,
+                                                      const std::uint8_t* row_status,
+                                                      const std::uint8_t* column_status) const;
+  // The frame lattice (GridaneLattice.cpp).
+  static std::int32_t GridaneComputeNumberOfNonoverlappingSegments(const std::int32_t* starts,
+                                                                   const std::int32_t* ends,
+                                                                   std::int32_t n);
+  static std::int32_t GridaneAssignRegionsToConsecutiveNonoverlappingSegments(
+      const std::int32_t* starts, const std::int32_t* ends, std::int32_t* group,
+      std::int32_t* group_starts, std::int32_t* group_ends, std::int32_t n, std::int32_t expected);
+  static std::int32_t GridaneDetermineMedianSpacing(const std::int32_t* starts,
+                                                    const std::int32_t* ends,
+                                                    const std::int32_t* groups, std::int32_t n);
+  static std::int32_t GridaneDetermineMedianSpan(const std::int32_t* starts,
+                                                 const std::int32_t* ends,
+                                                 const std::int32_t* groups, std::int32_t n);
+  static std::int32_t GridaneForm1DLatticeElements(const std::int32_t* starts,
+                                                   const std::int32_t* ends,
+                                                   const std::int32_t* groups, std::int32_t n,
+                                                   std::int32_t* group_starts,
+                                                   std::int32_t* group_ends, std::int32_t count);
+  static std::int32_t GridaneRationalizeSpacing(const std::int32_t* starts,
+                                                const std::int32_t* ends,
+                                                const std::int32_t* groups, std::int32_t n,
+                                                std::int32_t* group_starts,
+                                                std::int32_t* group_ends, std::int32_t count,
+                                                std::int32_t span);
+  static std::int32_t GridaneFormLatticeElements(
+      const std::int32_t* xs, const std::int32_t* xe, const std::int32_t* column_groups,
+      const std::int32_t* ys, const std::int32_t* ye, const std::int32_t* row_groups,
+      std::int32_t n, std::int32_t* row_starts, std::int32_t* row_ends, std::int32_t rows,
+      std::int32_t* column_starts, std::int32_t* column_ends, std::int32_t columns,
+      bool regularize_rows, bool landscape, std::int32_t s, std::int32_t l);
+  static std::int32_t GridaneDetermineLatticeStructure(
+      const std::int32_t* xs, const std::int32_t* xe, const std::int32_t* ys,
+      const std::int32_t* ye, std::int32_t n, std::int32_t s, std::int32_t l, std::int32_t rows,
+      std::int32_t columns, std::int32_t* row_starts, std::int32_t* row_ends,
+      std::int32_t* row_groups, std::int32_t* column_starts, std::int32_t* column_ends,
+      std::int32_t* column_groups);
+  std::int32_t GridaneAlterPolygonRegionBounds(std::int32_t index, std::int32_t ymin,
+                                               std::int32_t ymax);
+  std::int32_t GridaneRationalizeNegativeColumns(const std::int32_t* column_of,
+                                                 const std::int32_t* row_of, std::int32_t columns,
+                                                 const std::int32_t* row_starts,
+                                                 const std::int32_t* row_ends, std::int32_t rows,
+                                                 std::int32_t s, std::int32_t l);
+  std::int32_t GridaneRationalizeNegativeRegions(std::int32_t s, std::int32_t l);
+  // Positive strips (GridanePositiveStrips.cpp): regions chained by
+  // overlapping ranges into sets (the strips); a set's grid of frame
+  // positions (its pitch; none without a well-formed member); the median
+  // of lengths (0 for one, the smaller of two; -1 without its table); the
+  // sets fitted, one representative per position reshaped to the strip's
+  // width and one frame length, the others removed.
+  static std::int32_t GridaneAssignToSets(const std::int32_t* lo, const std::int32_t* hi,
+                                          std::int32_t* set, std::int32_t n);
+  std::int32_t PositiveGridFit(const std::int32_t* lo, const std::int32_t* hi,
+                               const std::uint8_t* wellformed, const std::int32_t* set,
+                               std::int32_t n, std::int32_t s, std::int32_t limit,
+                               std::vector<std::int32_t>& positions) const;
+  static std::int32_t GridaneMedianLength(const std::int32_t* lengths, std::int32_t n);
+  std::int32_t PositiveStripSets(bool upright, std::int32_t n, const std::uint8_t* wellformed);
+
   // The cropper's map operations (GridaneCropMaps.cpp).
   // A threshold with under 3 % of the pixels below it moves to the
   // emptiest bin between the 3 % and 15 % points.
@@ -775,7 +940,8 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
   std::int32_t CropPolygonsOfRegionMap(CropWork& work);
   std::int32_t CropSingleRegionRoute(bool& taken);
   std::int32_t CropStandardRoute(CropWork& work, double& skew_confidence);
-  std::int32_t CropAroundAllContent();
+  std::int32_t CropAroundAllContent(bool unless_whole_image);
+  void RemoveNestedPolygons();
   std::int32_t CropEdgeRoute(CropWork& work, const SkewChoice& choice, double& skew_confidence,
                              bool& done);
   std::int32_t CropSingleRectangleTest(CropWork& work, const std::uint8_t* edge, bool& done);
@@ -978,9 +1144,5 @@ class GridaneAnalysis final : public orv::zoning::GridaneAnalysis {
   void RemoveOwnXml();
   std::vector<orv::zoning::RegionFull> m_view;
 };
-
-// Logs "<name> is not built" on stderr, once per name. For entry points
-// that are not built yet.
-void LogNotBuilt(const char* name);
 
 }  // namespace orv::zoning::engine

@@ -73,6 +73,27 @@ std::int32_t GridaneAnalysis::RemoveSmallPolygons(double square_inches) {
   return 0;
 }
 
+// Removes every polygon whose box lies inside the box of a larger one:
+// islands of one item (threshold specks of a print's gradient), not
+// items of their own.
+void GridaneAnalysis::RemoveNestedPolygons() {
+  auto inside = [](const RegionPolygon& a, const RegionPolygon& b) {
+    return a.Sizeinpixels < b.Sizeinpixels && a.Xmin >= b.Xmin && a.Xmax <= b.Xmax &&
+           a.Ymin >= b.Ymin && a.Ymax <= b.Ymax;
+  };
+  for (std::int32_t i = 0; i < m_number_of_polygon_regions;) {
+    bool nested = false;
+    for (std::int32_t j = 0; j < m_number_of_polygon_regions && !nested; ++j) {
+      nested = j != i && inside(*m_polygon_regions[i], *m_polygon_regions[j]);
+    }
+    if (nested) {
+      RegionPolygon::Remove(m_polygon_regions.get(), i, m_number_of_polygon_regions);
+    } else {
+      ++i;
+    }
+  }
+}
+
 std::int32_t GridaneAnalysis::SkewAndShapePolygons(std::uint8_t* scratch) {
   const std::int64_t pixels = Pixels(m_width, m_height);
   for (std::int32_t i = 0; i < m_number_of_polygon_regions; ++i) {
@@ -205,6 +226,7 @@ std::int32_t GridaneAnalysis::CropPolygonsOfRegionMap(CropWork& work) {
 std::int32_t GridaneAnalysis::CropSingleRegionRoute(bool& taken) {
   taken = false;
   RemoveSmallPolygons(kSmallestSingleRegionPolygon);
+  RemoveNestedPolygons();
   if (m_number_of_polygon_regions < 1) return m_error = 0;
   std::int32_t largest = 0, smallest = 0;
   for (std::int32_t i = 0; i < m_number_of_polygon_regions; ++i) {
@@ -249,18 +271,26 @@ std::int32_t GridaneAnalysis::CropStandardRoute(CropWork& work, double& skew_con
   }
   if (nonsolid == m_number_of_polygon_regions) {
     if (m_number_of_polygon_regions > 0) {
-      m_error = CropAroundAllContent();
+      m_error = CropAroundAllContent(false);
       if (m_error != 0) return m_error;
     }
   } else {
     bool done = false;
+    const std::int32_t before = m_number_of_full_regions;
     m_error = CropEdgeRoute(work, choice, skew_confidence, done);
     if (m_error != 0 || done) return m_error;
+    // No candidate reached the least cost (a page of text, its lines
+    // smeared into blocks wider than half an inch): the content's one
+    // rectangle rather than none, unless that is the whole image.
+    if (m_number_of_full_regions == before && m_number_of_polygon_regions > 0) {
+      m_error = CropAroundAllContent(true);
+      if (m_error != 0) return m_error;
+    }
   }
   return CropEnding(work);
 }
 
-std::int32_t GridaneAnalysis::CropAroundAllContent() {
+std::int32_t GridaneAnalysis::CropAroundAllContent(bool unless_whole_image) {
   std::int32_t xmin = 0, xmax = 0, ymin = 0, ymax = 0;
   for (std::int32_t i = 0; i < m_number_of_polygon_regions; ++i) {
     const RegionPolygon& r = *m_polygon_regions[i];
@@ -268,6 +298,9 @@ std::int32_t GridaneAnalysis::CropAroundAllContent() {
     ymin = i == 0 ? r.Ymin : std::min(ymin, r.Ymin);
     xmax = i == 0 ? r.Xmax : std::max(xmax, r.Xmax);
     ymax = i == 0 ? r.Ymax : std::max(ymax, r.Ymax);
+  }
+  if (unless_whole_image && xmin <= 1 && ymin <= 1 && xmax >= m_width - 1 && ymax >= m_height - 1) {
+    return m_error = 0;
   }
   std::unique_ptr<std::unique_ptr<RegionPolygon>[]> one =
       GridaneAllocate<std::unique_ptr<RegionPolygon>>(1);

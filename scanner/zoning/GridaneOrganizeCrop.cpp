@@ -156,8 +156,9 @@ std::int32_t GridaneAnalysis::ThinCandidates(std::int32_t first, std::int32_t& l
       }
     }
   }
-  // Content along one side of the bed that the strong candidates span:
-  // their enclosing box when they lean no way.
+  // Content along one side of the bed that the strong candidates span,
+  // all of them over the best one: their enclosing box when they lean no
+  // way.
   Box u{}, v{};
   for (std::int32_t i = first; i < last; ++i) {
     const RegionFull& r = *m_full_regions[i];
@@ -173,10 +174,13 @@ std::int32_t GridaneAnalysis::ThinCandidates(std::int32_t first, std::int32_t& l
   if (cmin < cmax) {
     const double t = cmax / 5;
     const std::int32_t q = first_at_least(t);
-    bool any = false;
+    bool any = false, apart = false;
+    const RegionFull& b = *m_full_regions[best];
     for (std::int32_t i = first; i < last; ++i) {
       const RegionFull& r = *m_full_regions[i];
       if (r.Cost < t) continue;
+      apart = apart || !GridaneCanRegionsOverlap(r.Xmin, r.Xmax, r.Ymin, r.Ymax, b.Xmin, b.Xmax,
+                                                 b.Ymin, b.Ymax);
       v = !any ? Box{r.Xmin, r.Xmax, r.Ymin, r.Ymax}
                : Box{std::min(v.xmin, r.Xmin), std::max(v.xmax, r.Xmax), std::min(v.ymin, r.Ymin),
                      std::max(v.ymax, r.Ymax)};
@@ -187,7 +191,9 @@ std::int32_t GridaneAnalysis::ThinCandidates(std::int32_t first, std::int32_t& l
         uw > 0 && uh > 0 ? double(v.xmax - v.xmin) * (v.ymax - v.ymin) / (uw * uh) : 0.0;
     const bool side =
         (u.xmin <= 2 && v.xmin <= 2) || (u.xmax >= m_width - 2 && v.xmax >= m_width - 2);
-    if (coverage < 0.5 && share > 0.5 && side && !AnyStandardAfter(q, last, t)) {
+    // A strong candidate apart from the best is another photo: the two
+    // are not one piece of content to enclose.
+    if (coverage < 0.5 && share > 0.5 && side && !apart && !AnyStandardAfter(q, last, t)) {
       double c = 0, k = 0;
       std::int32_t straight = -1;
       for (std::int32_t i = first; i < last; ++i) {

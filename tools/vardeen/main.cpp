@@ -19,9 +19,9 @@ namespace {
 const orv::tools::Usage kUsage{
     "orv-vardeen",
     "usage: orv-vardeen PICTURE [--resolution DPI] [--strip-lines N] [--analysis-mode N]\n"
-    "         [--multi-photo 0|1] [--document] [--model TEXT] [--xpa-model TEXT]\n"
-    "         [--lid-color L] [--exclusion USAGE,L,T,R,B]... [--rcf FILE] [--support DIR]\n"
-    "         [--truth FILE.truth.plist]\n"};
+    "         [--multi-photo 0|1] [--document] [--xpa] [--negative] [--model TEXT]\n"
+    "         [--xpa-model TEXT] [--lid-color L] [--exclusion USAGE,L,T,R,B]... [--rcf FILE]\n"
+    "         [--support DIR] [--truth FILE.truth.plist]\n"};
 
 struct Exclusion {
   std::int32_t usage, left, top, right, bottom;
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> words(argv + 1, argv + argc);
   std::string picture, model = "Unknown", xpaModel = "Unknown", rcfPath, support, truthPath;
   long resolution = 0, strip = 37, mode = 1, multi = 1, lid = 240;
-  bool document = false, help = false;
+  bool document = false, xpa = false, negative = false, help = false;
   std::vector<Exclusion> areas;
   orv::tools::Arguments arguments;
   auto number = [](long low, long high, long& out) {
@@ -68,6 +68,8 @@ int main(int argc, char** argv) {
       .Value("--analysis-mode", number(0, 3, mode))
       .Value("--multi-photo", number(0, 1, multi))
       .Flag("--document", document)
+      .Flag("--xpa", xpa)
+      .Flag("--negative", negative)
       .Text("--model", model)
       .Text("--xpa-model", xpaModel)
       .Value("--lid-color", number(0, 255, lid))
@@ -148,6 +150,8 @@ int main(int argc, char** argv) {
   engine->SetParameter(4, channels == 1 ? 8 : 24);
   engine->SetParameter(5, dpi);
   engine->SetParameter(8, mode);
+  engine->SetParameter(63, xpa ? 1 : 0);
+  engine->SetParameter(65, negative ? 1 : 0);
   engine->SetParameter(66, lid);
   engine->SetParameter(67, multi);
   engine->SetParameter(68, reinterpret_cast<std::intptr_t>(model.c_str()));

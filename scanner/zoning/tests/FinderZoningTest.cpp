@@ -19,6 +19,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -260,6 +261,21 @@ TEST_F(FinderZoningTest, TheFinderHandsTheCropperItsMapWriter) {
   EXPECT_EQ(orv::zoning::SetGridaneDebugMapWriter(before), &orv::finding::WriteDebugMap);
 }
 
+// The box around the corners of a truth's items (1/300 inch) in the
+// pixels of a 150 dpi prescan: left, top, right, bottom.
+std::array<double, 4> TruthBox(const si::Truth& items) {
+  std::array<double, 4> b{1e9, 1e9, -1e9, -1e9};
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    for (const si::Point& p : items.at(i)["corners"].corners()) {
+      b[0] = std::min(b[0], p.x * 0.5);
+      b[1] = std::min(b[1], p.y * 0.5);
+      b[2] = std::max(b[2], p.x * 0.5);
+      b[3] = std::max(b[3], p.y * 0.5);
+    }
+  }
+  return b;
+}
+
 // Photos on the bed found by the cropper through the finder, against the
 // bed's truth: generated beds as 150 dpi 16-bit prescans; a region's box
 // against the truth's bounding box (or, for a photo with a border the lid
@@ -276,6 +292,7 @@ TEST_F(FinderZoningTest, PhotosOnTheBedAsTheirTruth) {
     bool picture;         // score against the picture inside the border
     bool straight;        // a skew under 0.6 degree is taken as none
     bool whole;           // one region, the whole bed
+    double pinned = 0;    // above 0: the first photo's IoU as the rules give it
   };
   const Ask multi{false, 1, 1, 240, "Unknown"};
   const Ask first{false, 0, 1, 240, "Unknown"};
@@ -295,6 +312,50 @@ TEST_F(FinderZoningTest, PhotosOnTheBedAsTheirTruth) {
        "",
        2,
        2,
+       false,
+       false,
+       false},
+      // Two small photos (6.5 sq in): the strong candidates of one reach
+      // the bed's border, but the other's lie apart, so no box encloses both.
+      {"two small photos",
+       {"2.5,1.5,1.6,1.2,0", "2,1.4,4.3,3.4,0"},
+       multi,
+       "",
+       2,
+       2,
+       false,
+       false,
+       false},
+      // Against the bed's corner: its top rows are smooth, no edge there,
+      // so the rectangle starts 0.4 in low.
+      {"a 3 x 4 in photo in the corner",
+       {"3,4,1.5,2,0"},
+       multi,
+       "",
+       1,
+       0,
+       false,
+       false,
+       false,
+       0.897},
+      // A print over most of the bed on a model handing over the lid's
+      // grey range: the bright end of its gradient counts as lid, and the
+      // islands of dark this leaves inside it are no items of their own.
+      {"an 8.3 x 11.5 in print, the lid's range",
+       {"8.3,11.5,4.25,5.85,0"},
+       multi,
+       "",
+       1,
+       1,
+       false,
+       false,
+       false},
+      {"an 8.3 x 11.5 in print, computed",
+       {"8.3,11.5,4.25,5.85,0"},
+       computed,
+       "",
+       1,
+       1,
        false,
        false,
        false},
@@ -350,25 +411,41 @@ TEST_F(FinderZoningTest, PhotosOnTheBedAsTheirTruth) {
       if (s.iou >= 0.9 && s.angle_error <= 0.25 + 1e-9) ++matched;
     }
     EXPECT_EQ(matched, c.matched);
+    if (c.pinned > 0) {
+      EXPECT_NEAR(scores.at(0).iou, c.pinned, 0.005);
+    }
     if (c.ask.mode == 2) {
       // One box around all three.
       for (const auto& s : scores) EXPECT_EQ(s.region, 0);
-      double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
-      const si::Truth& photos = made.truth["photos"];
-      for (std::size_t i = 0; i < photos.size(); ++i) {
-        for (const si::Point& p : photos.at(i)["corners"].corners()) {
-          x0 = std::min(x0, p.x * 0.5);
-          y0 = std::min(y0, p.y * 0.5);
-          x1 = std::max(x1, p.x * 0.5);
-          y1 = std::max(y1, p.y * 0.5);
-        }
-      }
+      const auto [x0, y0, x1, y1] = TruthBox(made.truth["photos"]);
       EXPECT_LE(found[0].left, x0 + 2);
       EXPECT_LE(found[0].top, y0 + 2);
       EXPECT_GE(found[0].right, x1 - 3);
       EXPECT_GE(found[0].bottom, y1 - 3);
     }
   }
+}
+
+// A page of text alone: its lines, smeared, are blocks wider than half an
+// inch, so solid, and no edge candidate reaches the least cost: the
+// cropper answers one rectangle around the text.
+TEST_F(FinderZoningTest, APageOfTextIsOneRectangleAroundTheText) {
+  si::BedOptions o;
+  o.resolution = 150;
+  o.depth = 16;
+  o.values.emplace("text-only", "");
+  si::Bed made = si::MakeBed("page", o);
+  const std::vector<orv::finding::RegionTypedef> found =
+      Find(made.picture, Ask{false, 1, 1, 240, "Unknown"});
+  ASSERT_EQ(found.size(), 1u);
+  const auto [x0, y0, x1, y1] = TruthBox(made.truth["zones"]);
+  const double ix = std::min<double>(x1, found[0].right) - std::max<double>(x0, found[0].left);
+  const double iy = std::min<double>(y1, found[0].bottom) - std::max<double>(y0, found[0].top);
+  const double inter = std::max(0.0, ix) * std::max(0.0, iy);
+  const double area = (x1 - x0) * (y1 - y0) +
+                      double(found[0].right - found[0].left) * (found[0].bottom - found[0].top) -
+                      inter;
+  EXPECT_GE(inter / area, 0.9);
 }
 
 }  // namespace

@@ -98,13 +98,10 @@ TEST(GridaneIntake, EachRefusedAllocationAnswersMinusOne) {
       {-1});
 }
 
-TEST(GridaneEntryPoints, ThoseNotBuiltAnswerMinusOne) {
+TEST(GridaneEntryPoints, AnEditOfARegionThatIsNoneAnswersMinusOne) {
   GridaneAnalysis engine;
   const std::vector<std::uint8_t> px(16, 200);
   ASSERT_EQ(engine.GridaneInternalizeScannerData(8, 4, 4, 75, 75, px.data()), 0);
-  EXPECT_EQ(engine.GridaneFindSlides(), -1);
-  EXPECT_EQ(engine.GridaneFindNegatives(), -1);
-  EXPECT_EQ(engine.GridaneAnalyzePositiveStrips(), -1);
   EXPECT_EQ(engine.GridaneRectangularizePolygonRegionFromBBox(0, 0, 1, 0, 1), -1);
 }
 

@@ -71,7 +71,7 @@ TEST(GridaneOrganizeCrop, SixtyCheapCandidatesAllGo) {
 
 TEST(GridaneOrganizeCrop, NearDuplicates) {
   // A 100 x 100 candidate and one shifted down by 4 (96 %) or 8 (92 %)
-  // rows, in one skew class or two.
+  // rows or not at all, in one skew class or two.
   struct Case {
     const char* name;
     std::int32_t shift;
@@ -83,6 +83,10 @@ TEST(GridaneOrganizeCrop, NearDuplicates) {
       {"92 %, one class: both stay", 8, 0.0, 5, 6, {58, 50}},
       {"92 %, two classes: the cheaper goes", 8, 1 * kDegree, 5, 6, {58}},
       {"96 %, one class, equal costs: the later goes", 4, 0.0, 5, 5, {50}},
+      // Identical candidates share all their pixels, which is nesting, not
+      // a near duplicate: the costlier holds the other, equal ones stay.
+      {"identical, one class: the cheaper, held, goes", 0, 0.0, 5, 6, {50}},
+      {"identical, one class, equal costs: both stay", 0, 0.0, 5, 5, {50, 50}},
   };
   for (const Case& c : cases) {
     Page page(400, 300);
@@ -132,14 +136,33 @@ TEST(GridaneOrganizeCrop, AChainOfOverlapsMakingAStandardPrintBecomesIt) {
 }
 
 TEST(GridaneOrganizeCrop, EqualCostsKeepTheirOrder) {
-  Page page(400, 100);
-  GridaneAnalysis engine;
-  Fill(engine, page, 100,
-       {{0, 10, 0, 10, 1, 0}, {20, 30, 0, 10, 3, 0}, {40, 50, 0, 10, 1, 0}, {60, 70, 0, 10, 3, 0}});
-  ASSERT_EQ(engine.GridaneOrderRegionsByCost(), 0);
-  std::vector<std::int32_t> order;
-  for (std::int32_t i = 0; i < 4; ++i) order.push_back(engine.m_full_regions[i]->Xmin);
-  EXPECT_EQ(order, (std::vector<std::int32_t>{20, 60, 0, 40}));
+  // Four candidates, and forty of three costs (enough that an unstable
+  // sort reorders equals).
+  struct Case {
+    const char* name;
+    std::vector<double> costs;
+  };
+  std::vector<double> forty;
+  for (std::int32_t k = 0; k < 40; ++k) forty.push_back(double((k * 7) % 3));
+  const Case cases[] = {{"four", {1, 3, 1, 3}}, {"forty", forty}};
+  for (const Case& c : cases) {
+    const std::int32_t n = std::int32_t(c.costs.size());
+    Page page(20 * n, 100);
+    GridaneAnalysis engine;
+    std::vector<Candidate> candidates;
+    for (std::int32_t k = 0; k < n; ++k)
+      candidates.push_back({20 * k, 20 * k + 10, 0, 10, c.costs[k], 0});
+    Fill(engine, page, 100, candidates);
+    ASSERT_EQ(engine.GridaneOrderRegionsByCost(), 0);
+    // Expected: by descending cost, equal costs from left to right.
+    std::vector<std::int32_t> expected(std::size_t(n), 0), order;
+    for (std::int32_t k = 0; k < n; ++k) expected[std::size_t(k)] = 20 * k;
+    std::stable_sort(expected.begin(), expected.end(), [&](std::int32_t a, std::int32_t b) {
+      return c.costs[std::size_t(a / 20)] > c.costs[std::size_t(b / 20)];
+    });
+    for (std::int32_t i = 0; i < n; ++i) order.push_back(engine.m_full_regions[i]->Xmin);
+    EXPECT_EQ(order, expected) << c.name;
+  }
 }
 
 TEST(GridaneStaggered, SpanDifferences) {

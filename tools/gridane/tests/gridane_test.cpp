@@ -41,9 +41,10 @@ TEST(GridaneTool, PrintsThePagesZonesAndTheirScores) {
   EXPECT_NE(out.find(" TABLE box "), std::string::npos) << out;
   EXPECT_NE(out.find("truth skew 2.0000 degrees, found 2.0000"), std::string::npos) << out;
   EXPECT_NE(out.find("photo: best "), std::string::npos) << out;
-  // An entry point not built answers -1: status 1.
-  EXPECT_EQ(Gridane(dir, png + " --entry slides", out), 1) << out;
-  EXPECT_NE(out.find("result -1\n"), std::string::npos) << out;
+  // The slide finder on a page: no mount, no slide.
+  EXPECT_EQ(Gridane(dir, png + " --entry slides", out), 0) << out;
+  EXPECT_NE(out.find("result 0\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("regions 0\n"), std::string::npos) << out;
 }
 
 TEST(GridaneTool, TheCropperAloneFindsTheBedsPhotos) {

@@ -48,6 +48,21 @@ TEST(VardeenToolTest, ABedsRunAndTheRefusals) {
   const std::string photos = folder.PathOf("photos.png");
   orv_scan_images::WriteBed(orv_scan_images::MakeBed("photos", p), photos, p);
   const std::string truth = photos + ".truth.plist";
+  // The slide template on the adapter, and the test models' configuration
+  // records that describe it.
+  orv_scan_images::BedOptions x;
+  x.resolution = 150;
+  x.values.emplace("template", "1");
+  const std::string slides = folder.PathOf("slides.png");
+  orv_scan_images::WriteBed(orv_scan_images::MakeBed("xpa", x), slides, x);
+  const std::string adapter = slides + " --rcf " ORV_LEGACY_RCF " --model Z907 --xpa-model K4";
+  // Positive strips in the strip template: three strips of four frames,
+  // one split by a dark band.
+  x.values.clear();
+  x.values.emplace("template", "2");
+  x.values.emplace("positive", "");
+  const std::string strips = folder.PathOf("strips.png");
+  orv_scan_images::WriteBed(orv_scan_images::MakeBed("xpa", x), strips, x);
   struct Row {
     const char* name;
     std::string arguments;
@@ -65,6 +80,11 @@ TEST(VardeenToolTest, ABedsRunAndTheRefusals) {
       {"the photos against their truth", photos + " --truth " + truth, 0,
        "truth photo 0: region 0 iou 0.99"},
       {"the third photo", photos + " --truth " + truth, 0, "truth photo 2: region 2 iou 0.99"},
+      {"the slide template through the adapter", adapter + " --xpa", 0, "regions 4 "},
+      {"its template", adapter + " --xpa --negative", 0, "template 1"},
+      {"the same picture as a flatbed prescan", adapter, 0, "template 0"},
+      {"positive strips' frames",
+       strips + " --xpa --rcf " ORV_LEGACY_RCF " --model Z907 --xpa-model K4", 0, "regions 12 "},
       {"a truth that is none", photos + " --truth " + photos, 1, "not a truth file"},
       {"a picture that is none", folder.PathOf("none.png"), 1, "cannot be opened"},
       {"a wrong mode", bed + " --analysis-mode 4", 2, "usage: orv-vardeen"},
