@@ -29,6 +29,10 @@ class Script : public NSObject {
   int status = 0;
   std::shared_ptr<NSTimer> limit;
   std::string waiting;
+  // The window's idle tick (ScanControl's timer), and a minute of them.
+  static constexpr double kIdleTick = 0.4;
+  static constexpr int kBusyTicks = 150;
+  int busyTicks = 0;
 
   void Schedule() {
     auto self = std::static_pointer_cast<Script>(shared_from_this());
@@ -139,6 +143,20 @@ void Script::Run() {
   } else if (verb == "photos") {
     CKivra* engine = gsKivraPtr;
     if (!engine) return Fail(s, "no engine");
+    // The analysis a preview sets runs in the engine's time slices, one at
+    // each of the window's idle ticks, and the photos cannot be read before
+    // it ends: the step is tried again at the next tick (for at most a
+    // minute).
+    std::int8_t busy = 0;
+    engine->get_IsBusy(&busy);
+    if (busy != 0) {
+      if (++busyTicks > kBusyTicks) return Fail(s, "the engine stayed busy");
+      --next;
+      auto self = std::static_pointer_cast<Script>(shared_from_this());
+      NSTimer::ScheduledTimerWithTimeInterval(kIdleTick, [self](NSTimer&) { self->Run(); });
+      return;
+    }
+    busyTicks = 0;
     std::int32_t count = 0;
     tagRECT* rects = nullptr;
     if (engine->GetAllPhotos(&count, &rects) < 0) return Fail(s, "the photos cannot be read");
