@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/imageio/ImageIO.h"
+#include "tests/support/ConverterTestSupport.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/stitchfront/PanoramaReference.h"
@@ -206,6 +207,21 @@ TEST_F(StitchTool, AWorkflowRunsOnTheFilesAndSaysWhyItStopped) {
       document("save.plist", {"stitchbundle.action", "panosaver.action"});
   const std::string sample = ORV_SOURCE_DIR "/resources/actions/workflows/StitchSaveNotify.plist";
   const std::string broken = dir_.Write("broken.jpg", "no picture");
+  // Tile 2 as a grey JPEG: one sample a pixel, its luma.
+  const std::string grey = dir_.PathOf("grey.jpg");
+  {
+    const io::RGBImage& tile = files_.decoded[2];
+    converter_test::Decoded luma;
+    luma.width = std::uint32_t(tile.width);
+    luma.height = std::uint32_t(tile.height);
+    luma.channels = 1;
+    luma.bits = 8;
+    for (std::size_t i = 0; i + 2 < tile.pixels.size(); i += 3)
+      luma.samples.push_back(
+          (299u * tile.pixels[i] + 587u * tile.pixels[i + 1] + 114u * tile.pixels[i + 2]) / 1000u);
+    converter_test::WriteJpeg(grey, luma, 72);
+    ASSERT_EQ(io::ImageSource::CreateWithFile(grey)->Properties().colorModel, io::kColorModelGray);
+  }
   const std::string pano = dir_.PathOf("pano.jpg");
   const std::string sheet = dir_.PathOf("save-sheet.png");
   const struct {
@@ -217,6 +233,7 @@ TEST_F(StitchTool, AWorkflowRunsOnTheFilesAndSaysWhyItStopped) {
     bool stopped;
     std::vector<std::string> notices = {};  // at the studio
     std::string never = {};                 // not said
+    std::vector<int> stitchedFrom = {};     // the tiles the saved panorama is made of
   } rows[] = {
       {"the stitch alone",
        WithTiles({"--workflow", stitchOnly, "--out", pano}),
@@ -260,6 +277,18 @@ TEST_F(StitchTool, AWorkflowRunsOnTheFilesAndSaysWhyItStopped) {
        false,
        {},
        "actionDidBegin PanoSaver"},
+      {"a grey tile among three, gone on after",
+       Command({"--workflow", stitchSave, "--out", pano, "--go-on-after-failure", files_.paths[0],
+                grey, files_.paths[1]}),
+       0,
+       {"orv-stitch: actionDidFailWithError StitchAction com.orv.actionError.stitch 4: ",
+        "grey.jpg", "orv-stitch: going on", "orv-stitch: actionDidEnd StitchAction",
+        "orv-stitch: actionDidEnd PanoSaver", "orv-stitch: workflowDidEnd"},
+       true,
+       false,
+       {},
+       "stopped:",
+       {0, 1}},
       {"a file that is no picture",
        Command({"--workflow", stitchOnly, files_.paths[0], broken}),
        1,
@@ -315,6 +344,15 @@ TEST_F(StitchTool, AWorkflowRunsOnTheFilesAndSaysWhyItStopped) {
     if (r.saved) {
       const io::RGBImage saved = Decode(pano);
       EXPECT_GT(saved.width, 320) << r.name;
+      if (!r.stitchedFrom.empty()) {
+        std::vector<io::RGBImage> tiles;
+        for (int i : r.stitchedFrom) tiles.push_back(files_.decoded[std::size_t(i)]);
+        // The engine's panorama of those tiles, saved at the default quality 0.75 (near 29 dB).
+        const io::RGBImage reference = test::InMemoryPanorama(tiles);
+        ASSERT_EQ(saved.width, reference.width) << r.name;
+        ASSERT_EQ(saved.height, reference.height) << r.name;
+        EXPECT_GE(test::Psnr(saved, reference), 26.0) << r.name;
+      }
     }
   }
 }
