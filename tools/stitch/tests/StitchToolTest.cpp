@@ -357,10 +357,11 @@ TEST_F(StitchTool, AWorkflowRunsOnTheFilesAndSaysWhyItStopped) {
   }
 }
 
-// The sample workflow's stitch and save on the row whose second tile is stored turned, with
-// EXIF orientation 6 to set it upright: the saved panorama is the scene upright (and matches
-// it less turned a quarter).
-TEST_F(StitchTool, AWorkflowStitchesATileStoredTurnedUpright) {
+// The sample workflow on three tiles, the second stored turned with EXIF orientation 6 to set
+// it upright: the saved panorama is the scene upright (and matches it less turned a quarter),
+// the one data item left (the saved file) is told to the studio, the save sheet's picture is
+// written.
+TEST_F(StitchTool, TheSampleOnThreeTilesOneStoredTurnedSavesUprightAndTellsTheStudio) {
   orv_test::EnvironmentScope env;
   AsAutomationHost(env);
   const io::RGBImage stored = io::Unorient(files_.decoded[1], 6);
@@ -369,17 +370,23 @@ TEST_F(StitchTool, AWorkflowStitchesATileStoredTurnedUpright) {
   ASSERT_TRUE(turned->Finalize());
   ASSERT_EQ(io::ImageSource::CreateWithFile(files_.paths[1])->Properties().pixelWidth, 240);
   const std::string pano = dir_.PathOf("pano.jpg");
-  const std::string save = dir_.Write(
-      "save.plist",
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>Workflow</"
-      "key><dict><key>Steps</key><array><dict><key>OrvActionName</key><string>stitchbundle.action"
-      "</string></dict><dict><key>OrvActionName</key><string>panosaver.action</string></dict>"
-      "</array></dict></dict></plist>");
-  Child child(WithTiles({"--workflow", save, "--out", pano}));
+  const std::string sheet = dir_.PathOf("save-sheet.png");
+  orv_test::RecordingStudio studio;
+  ASSERT_TRUE(studio.IsOpen());
+  Child child(Command(
+      {"--workflow", ORV_SOURCE_DIR "/resources/actions/workflows/StitchSaveNotify.plist", "--out",
+       pano, "--save-sheet-png", sheet, files_.paths[0], files_.paths[1], files_.paths[2]}));
   ASSERT_EQ(child.Wait(), 0) << child.output();
   EXPECT_EQ(child.output().find("actionDidFailWithError"), std::string::npos) << child.output();
+  EXPECT_EQ(studio.EventsBeforeTheMark(),
+            (std::vector<std::string>{
+                std::string("fNew [").append(dir_.Path()).append(", ").append(pano).append("]"),
+                std::string("addF ").append(dir_.Path())}));
+  const auto picture = io::ImageSource::CreateWithFile(sheet);
+  ASSERT_NE(picture, nullptr) << child.output();
+  EXPECT_EQ(picture->Type(), "public.png");
   const io::RGBImage written = Decode(pano);
-  ASSERT_GT(written.width, 3 * 320) << child.output();
+  ASSERT_GT(written.width, 2 * 320) << child.output();
   // Saved at the default quality 0.75: near 29 dB upright, under 20 with the tile left turned.
   const double psnr = test::BestShiftPsnr(written, files_.scene);
   EXPECT_GE(psnr, 26.0);
