@@ -73,7 +73,11 @@ class Child {
     }
     return true;
   }
-  void Write(char byte) { (void)!::write(in_, &byte, 1); }
+  // A write to a child that has already ended fails (EPIPE) and does not end this process.
+  void Write(char byte) {
+    ::signal(SIGPIPE, SIG_IGN);
+    (void)!::write(in_, &byte, 1);
+  }
   void Signal(int sig) { ::kill(pid_, sig); }
   // Reads the rest, closing its input first; the exit status (-1: a signal).
   int Wait() {
