@@ -42,9 +42,12 @@ class ProgressPanel final : public orv::actions::StitchProgressSheet {
   explicit ProgressPanel(std::shared_ptr<NSWindow> host) : fHost(std::move(host)) {
     orv::appkit::PerformOnMainThreadAndWait([this] { Make(); });
   }
+  // The widgets are handed to the main thread, whose queue lets them go
+  // there: none of them may end on the job's thread.
   ~ProgressPanel() override {
-    auto panel = fPanel;
-    orv::appkit::PerformOnMainThread([panel] { panel->OrderOut(); });
+    orv::appkit::PerformOnMainThread([panel = std::move(fPanel), status = std::move(fStatus),
+                                      bar = std::move(fBar),
+                                      cancel = std::move(fCancel)] { panel->OrderOut(); });
   }
 
   void SetCancelTarget(std::shared_ptr<CancelTarget> target) {

@@ -2,7 +2,8 @@
 // without a display), run on the job's thread while the main thread runs
 // the application; the next save panel and alert are answered ahead (the
 // path or Cancel; the default button). Each delegate message is printed as
-// it comes, and at the end the stopped run's failure text. The host hears
+// it comes, and at the end the stopped run's failure text; an action's
+// failure is answered with a stop, or with "go on" when asked. The host hears
 // of every sheet begun on its window: it can press the progress panel's
 // Cancel as the panel comes up, and write the save sheet's picture.
 
@@ -48,10 +49,12 @@ std::string NameOf(const std::shared_ptr<OrvAction>& action) {
   return action ? action->ClassName() : std::string("(none)");
 }
 
-// Prints what the job tells it; a failure stops the run. The end ends the
-// application's run.
+// Prints what the job tells it; a failure stops the run, or is gone on
+// after when the host was told so. The end ends the application's run.
 class PrintingDelegate final : public orv::actions::OrvActionJobDelegate {
  public:
+  explicit PrintingDelegate(bool goOn) : fGoOn(goOn) {}
+
   void WorkflowDidBegin(const std::shared_ptr<OrvWorkflow>&, OrvActionJob&) override {
     Say("workflowDidBegin");
   }
@@ -67,9 +70,13 @@ class PrintingDelegate final : public orv::actions::OrvActionJobDelegate {
   }
   int ActionDidFailWithError(const std::shared_ptr<OrvAction>& action, OrvActionJob&,
                              const std::shared_ptr<NSError>& error) override {
-    failed = true;
     Say("actionDidFailWithError " + NameOf(action) + " " + error->Domain() + " " +
         std::to_string(error->Code()) + ": " + error->LocalizedDescription());
+    if (fGoOn) {
+      Say("going on");
+      return 1;
+    }
+    failed = true;
     return 0;
   }
   void WorkflowDidEnd(const std::shared_ptr<OrvWorkflow>&, OrvActionJob& job) override {
@@ -79,6 +86,9 @@ class PrintingDelegate final : public orv::actions::OrvActionJobDelegate {
   }
 
   bool failed = false;
+
+ private:
+  const bool fGoOn;
 };
 
 // Prints how the stitch worker ended when it did not stitch: its
@@ -206,7 +216,7 @@ int RunWorkflow(const WorkflowRun& run) {
     NSNotificationCenter::DefaultCenter().AddObserver(ends, &StitchEnds::Heard, name);
 
   auto job = std::make_shared<OrvActionJob>(workflow);
-  PrintingDelegate delegate;
+  PrintingDelegate delegate(run.goOn);
   job->SetDelegate(&delegate);
   job->SetParameterValue(window, "WINDOW_REFERENCE");
   for (const std::string& file : run.files) {

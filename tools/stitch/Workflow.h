@@ -17,10 +17,13 @@ struct WorkflowRun {
   // Where the save sheet's picture is written (PNG) as it comes up; empty:
   // nowhere.
   std::string saveSheetPicture;
+  // The delegate answers an action's failure with "go on" (else: stop).
+  bool goOn = false;
 };
 
-// Runs the workflow on the files; 0 when it ran to its end, 1 when it was
-// stopped or failed, 2 when there is no such workflow.
+// Runs the workflow on the files; 0 when it ran to its end (failures the
+// delegate went on after included), 1 when it was stopped or failed, 2
+// when there is no such workflow.
 int RunWorkflow(const WorkflowRun& run);
 
 }  // namespace orv::stitchtool

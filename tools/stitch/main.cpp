@@ -37,11 +37,11 @@ constexpr orv::tools::Usage kUsage = {
     "orv-stitch",
     "usage: orv-stitch [--rows R] --out FILE FILES...\n"
     "       orv-stitch --workflow ID|DOCUMENT [--out FILE | --cancel-save] [--cancel-stitch]\n"
-    "                  [--save-sheet-png PNG] FILES...\n"
+    "                  [--save-sheet-png PNG] [--go-on-after-failure] FILES...\n"
     "Stitches FILES (R rows of photographs, row by row; default 1) into the JPEG FILE;\n"
     "or runs the workflow on FILES as its automation host, the save panel answered\n"
     "with FILE or Cancel, the stitch's Cancel pressed as its panel comes up, the save\n"
-    "sheet's picture written to PNG.\n"};
+    "sheet's picture written to PNG, an action's failure answered with go on (else stop).\n"};
 
 volatile std::sig_atomic_t gInterrupted = 0;
 void OnInterrupt(int) { gInterrupted = 1; }
@@ -109,6 +109,7 @@ int main(int argc, char** argv) {
   std::string workflow;
   bool cancelSave = false;
   bool cancelStitch = false;
+  bool goOn = false;
   std::string saveSheetPicture;
   orv::tools::Arguments args;
   args.Value("--rows", Rows(rows))
@@ -119,6 +120,7 @@ int main(int argc, char** argv) {
       .Once()
       .Flag("--cancel-save", cancelSave)
       .Flag("--cancel-stitch", cancelStitch)
+      .Flag("--go-on-after-failure", goOn)
       .Text("--save-sheet-png", saveSheetPicture)
       .Once()
       .Words(files);
@@ -129,10 +131,12 @@ int main(int argc, char** argv) {
     orv::stitchtool::WorkflowRun run{
         workflow, cancelSave || !out.empty(), std::nullopt, files, cancelStitch, saveSheetPicture};
     if (!out.empty()) run.save = out;
+    run.goOn = goOn;
     return orv::stitchtool::RunWorkflow(run);
   }
   if (cancelSave) return kUsage.Refuse(std::cerr, "--cancel-save is for --workflow");
   if (cancelStitch) return kUsage.Refuse(std::cerr, "--cancel-stitch is for --workflow");
+  if (goOn) return kUsage.Refuse(std::cerr, "--go-on-after-failure is for --workflow");
   if (!saveSheetPicture.empty())
     return kUsage.Refuse(std::cerr, "--save-sheet-png is for --workflow");
   if (out.empty()) return kUsage.Refuse(std::cerr, "--out is needed");

@@ -161,6 +161,9 @@ TEST(OrvActionDataTest, LoadingAndSavingSayWhatIsMissing) {
   } rows[] = {
       {"load without path", [] { return OrvActionData().LoadImage(); },
        "Path Information not available to load the Image"},
+      {"load of a file not there",
+       [&] { return OrvActionData(folder.PathOf("gone.png")).LoadImage(); },
+       "Cannot create CIImage from the file at given path!!"},
       {"load of no picture",
        [&] { return OrvActionData(folder.Write("notes.png", "text")).LoadImage(); },
        "Cannot create CIImage from the file at given path!!"},

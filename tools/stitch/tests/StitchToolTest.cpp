@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/imageio/ImageIO.h"
+#include "tests/support/ConverterTestSupport.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/stitchfront/PanoramaReference.h"
@@ -72,7 +73,11 @@ class Child {
     }
     return true;
   }
-  void Write(char byte) { (void)!::write(in_, &byte, 1); }
+  // A write to a child that has already ended fails (EPIPE) and does not end this process.
+  void Write(char byte) {
+    ::signal(SIGPIPE, SIG_IGN);
+    (void)!::write(in_, &byte, 1);
+  }
   void Signal(int sig) { ::kill(pid_, sig); }
   // Reads the rest, closing its input first; the exit status (-1: a signal).
   int Wait() {
@@ -206,6 +211,21 @@ TEST_F(StitchTool, AWorkflowRunsOnTheFilesAndSaysWhyItStopped) {
       document("save.plist", {"stitchbundle.action", "panosaver.action"});
   const std::string sample = ORV_SOURCE_DIR "/resources/actions/workflows/StitchSaveNotify.plist";
   const std::string broken = dir_.Write("broken.jpg", "no picture");
+  // Tile 2 as a grey JPEG: one sample a pixel, its luma.
+  const std::string grey = dir_.PathOf("grey.jpg");
+  {
+    const io::RGBImage& tile = files_.decoded[2];
+    converter_test::Decoded luma;
+    luma.width = std::uint32_t(tile.width);
+    luma.height = std::uint32_t(tile.height);
+    luma.channels = 1;
+    luma.bits = 8;
+    for (std::size_t i = 0; i + 2 < tile.pixels.size(); i += 3)
+      luma.samples.push_back(
+          (299u * tile.pixels[i] + 587u * tile.pixels[i + 1] + 114u * tile.pixels[i + 2]) / 1000u);
+    converter_test::WriteJpeg(grey, luma, 72);
+    ASSERT_EQ(io::ImageSource::CreateWithFile(grey)->Properties().colorModel, io::kColorModelGray);
+  }
   const std::string pano = dir_.PathOf("pano.jpg");
   const std::string sheet = dir_.PathOf("save-sheet.png");
   const struct {
@@ -217,6 +237,7 @@ TEST_F(StitchTool, AWorkflowRunsOnTheFilesAndSaysWhyItStopped) {
     bool stopped;
     std::vector<std::string> notices = {};  // at the studio
     std::string never = {};                 // not said
+    std::vector<int> stitchedFrom = {};     // the tiles the saved panorama is made of
   } rows[] = {
       {"the stitch alone",
        WithTiles({"--workflow", stitchOnly, "--out", pano}),
@@ -260,6 +281,18 @@ TEST_F(StitchTool, AWorkflowRunsOnTheFilesAndSaysWhyItStopped) {
        false,
        {},
        "actionDidBegin PanoSaver"},
+      {"a grey tile among three, gone on after",
+       Command({"--workflow", stitchSave, "--out", pano, "--go-on-after-failure", files_.paths[0],
+                grey, files_.paths[1]}),
+       0,
+       {"orv-stitch: actionDidFailWithError StitchAction com.orv.actionError.stitch 4: ",
+        "grey.jpg", "orv-stitch: going on", "orv-stitch: actionDidEnd StitchAction",
+        "orv-stitch: actionDidEnd PanoSaver", "orv-stitch: workflowDidEnd"},
+       true,
+       false,
+       {},
+       "stopped:",
+       {0, 1}},
       {"a file that is no picture",
        Command({"--workflow", stitchOnly, files_.paths[0], broken}),
        1,
@@ -315,14 +348,24 @@ TEST_F(StitchTool, AWorkflowRunsOnTheFilesAndSaysWhyItStopped) {
     if (r.saved) {
       const io::RGBImage saved = Decode(pano);
       EXPECT_GT(saved.width, 320) << r.name;
+      if (!r.stitchedFrom.empty()) {
+        std::vector<io::RGBImage> tiles;
+        for (int i : r.stitchedFrom) tiles.push_back(files_.decoded[std::size_t(i)]);
+        // The engine's panorama of those tiles, saved at the default quality 0.75 (near 29 dB).
+        const io::RGBImage reference = test::InMemoryPanorama(tiles);
+        ASSERT_EQ(saved.width, reference.width) << r.name;
+        ASSERT_EQ(saved.height, reference.height) << r.name;
+        EXPECT_GE(test::Psnr(saved, reference), 26.0) << r.name;
+      }
     }
   }
 }
 
-// The sample workflow's stitch and save on the row whose second tile is stored turned, with
-// EXIF orientation 6 to set it upright: the saved panorama is the scene upright (and matches
-// it less turned a quarter).
-TEST_F(StitchTool, AWorkflowStitchesATileStoredTurnedUpright) {
+// The sample workflow on three tiles, the second stored turned with EXIF orientation 6 to set
+// it upright: the saved panorama is the scene upright (and matches it less turned a quarter),
+// the one data item left (the saved file) is told to the studio, the save sheet's picture is
+// written.
+TEST_F(StitchTool, TheSampleOnThreeTilesOneStoredTurnedSavesUprightAndTellsTheStudio) {
   orv_test::EnvironmentScope env;
   AsAutomationHost(env);
   const io::RGBImage stored = io::Unorient(files_.decoded[1], 6);
@@ -331,17 +374,23 @@ TEST_F(StitchTool, AWorkflowStitchesATileStoredTurnedUpright) {
   ASSERT_TRUE(turned->Finalize());
   ASSERT_EQ(io::ImageSource::CreateWithFile(files_.paths[1])->Properties().pixelWidth, 240);
   const std::string pano = dir_.PathOf("pano.jpg");
-  const std::string save = dir_.Write(
-      "save.plist",
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>Workflow</"
-      "key><dict><key>Steps</key><array><dict><key>OrvActionName</key><string>stitchbundle.action"
-      "</string></dict><dict><key>OrvActionName</key><string>panosaver.action</string></dict>"
-      "</array></dict></dict></plist>");
-  Child child(WithTiles({"--workflow", save, "--out", pano}));
+  const std::string sheet = dir_.PathOf("save-sheet.png");
+  orv_test::RecordingStudio studio;
+  ASSERT_TRUE(studio.IsOpen());
+  Child child(Command(
+      {"--workflow", ORV_SOURCE_DIR "/resources/actions/workflows/StitchSaveNotify.plist", "--out",
+       pano, "--save-sheet-png", sheet, files_.paths[0], files_.paths[1], files_.paths[2]}));
   ASSERT_EQ(child.Wait(), 0) << child.output();
   EXPECT_EQ(child.output().find("actionDidFailWithError"), std::string::npos) << child.output();
+  EXPECT_EQ(studio.EventsBeforeTheMark(),
+            (std::vector<std::string>{
+                std::string("fNew [").append(dir_.Path()).append(", ").append(pano).append("]"),
+                std::string("addF ").append(dir_.Path())}));
+  const auto picture = io::ImageSource::CreateWithFile(sheet);
+  ASSERT_NE(picture, nullptr) << child.output();
+  EXPECT_EQ(picture->Type(), "public.png");
   const io::RGBImage written = Decode(pano);
-  ASSERT_GT(written.width, 3 * 320) << child.output();
+  ASSERT_GT(written.width, 2 * 320) << child.output();
   // Saved at the default quality 0.75: near 29 dB upright, under 20 with the tile left turned.
   const double psnr = test::BestShiftPsnr(written, files_.scene);
   EXPECT_GE(psnr, 26.0);
