@@ -93,20 +93,6 @@ inline __m128i Pack3(__m128i v) {
                    _mm_and_si128(_mm_srli_si128(v, 3), pixel3)));
 }
 
-// Four 3-byte pixels, the first twelve bytes of v, as four 4-byte pixels
-// whose first byte is 0xFF.
-inline __m128i Unpack3(__m128i v) {
-  const __m128i pixel0 = _mm_set_epi32(0, 0, 0, static_cast<int>(0xFFFFFF00u));
-  const __m128i pixel1 = _mm_set_epi32(0, 0, static_cast<int>(0xFFFFFF00u), 0);
-  const __m128i pixel2 = _mm_set_epi32(0, static_cast<int>(0xFFFFFF00u), 0, 0);
-  const __m128i pixel3 = _mm_set_epi32(static_cast<int>(0xFFFFFF00u), 0, 0, 0);
-  const __m128i x = _mm_set1_epi32(0xFF);
-  return _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_slli_si128(v, 1), pixel0),
-                                   _mm_and_si128(_mm_slli_si128(v, 2), pixel1)),
-                      _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_slli_si128(v, 3), pixel2),
-                                                _mm_and_si128(_mm_slli_si128(v, 4), pixel3)),
-                                   x));
-}
 #endif
 
 class AK8FromW8ExtractionAlgorithm : public AExtractionAlgorithm {
@@ -176,30 +162,18 @@ class AColorExtraction : public AExtractionAlgorithm {
             copy_RGBA_to_RGB(out, in, pixels);
             return;
           }
+          if (kInSize == 3 && kOutSize == 4 && kInSkip == 0 && kOutSkip == 1 && h == 1) {
+            copy_RGB_to_XRGB(out, in, pixels);
+            return;
+          }
           const unsigned long stride = h * kInSize;
           unsigned long j = 0;
-#if defined(__SSE2__)
-          if (kInSize == 3 && kOutSize == 4 && h == 1) {
-            // Four pixels at a time while sixteen bytes lie within the row.
-            for (; j + 6 <= pixels; j += 4, in += 12, out += 16)
-              _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                               Unpack3(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in))));
-          }
-#endif
           if (h == 1 && pixels > 1) {
             // Whole words; the last pixel below, so that nothing is read
             // or written past either row.
             for (; j + 1 < pixels; ++j, in += stride, out += kOutSize) {
               if (kInSize == 4 && kOutSize == 3) {
                 std::memcpy(out, in, 4);
-              } else if (kInSize == 3 && kOutSize == 4) {
-                std::uint32_t word;
-                std::memcpy(&word, in, 4);
-                unsigned char* b = reinterpret_cast<unsigned char*>(&word);
-                out[0] = 0xFF;
-                out[1] = b[0];
-                out[2] = b[1];
-                out[3] = b[2];
               } else {
                 if (kOutSize == 4) out[0] = 0xFF;
                 out[kOutSkip] = in[kInSkip];

@@ -159,29 +159,34 @@ void PackRest(unsigned char* destination, const unsigned char* source, std::size
   PackPlain<kSkip>(destination, source, i, pixels);
 }
 
+// With kPad the first byte of each destination pixel becomes 0xFF, else
+// it is left as it was.
+template <bool kPad>
 void ExpandPlain(unsigned char* destination, const unsigned char* source, std::size_t from,
                  std::size_t pixels) {
   for (std::size_t i = from; i < pixels; ++i) {
+    if (kPad) destination[4 * i] = 0xFF;
     destination[4 * i + 1] = source[3 * i];
     destination[4 * i + 2] = source[3 * i + 1];
     destination[4 * i + 3] = source[3 * i + 2];
   }
 }
 
+template <bool kPad>
 void ExpandRest(unsigned char* destination, const unsigned char* source, std::size_t i,
                 std::size_t pixels) {
   if constexpr (std::endian::native == std::endian::little) {
     // A word read at each pixel holds its three bytes low; all but the
     // last pixel, so that nothing past the row is read.
     for (; i + 1 < pixels; ++i) {
-      std::uint32_t word, old;
+      std::uint32_t word, old = 0xFF;
       std::memcpy(&word, source + 3 * i, 4);
-      std::memcpy(&old, destination + 4 * i, 4);
+      if (!kPad) std::memcpy(&old, destination + 4 * i, 4);
       word = word << 8 | (old & 0xFF);
       std::memcpy(destination + 4 * i, &word, 4);
     }
   }
-  ExpandPlain(destination, source, i, pixels);
+  ExpandPlain<kPad>(destination, source, i, pixels);
 }
 
 #if ORV_SCAN_AVX2
@@ -210,6 +215,7 @@ __attribute__((target("avx2"))) std::size_t PackAVX2(unsigned char* destination,
   return i;
 }
 
+template <bool kPad>
 __attribute__((target("avx2"))) std::size_t ExpandAVX2(unsigned char* destination,
                                                        const unsigned char* source,
                                                        std::size_t pixels) {
@@ -224,12 +230,21 @@ __attribute__((target("avx2"))) std::size_t ExpandAVX2(unsigned char* destinatio
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + 3 * i));
     __m256i* out = reinterpret_cast<__m256i*>(destination + 4 * i);
     const __m256i rgb = _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(v, words), bytes);
-    _mm256_storeu_si256(out,
-                        _mm256_or_si256(rgb, _mm256_and_si256(_mm256_loadu_si256(out), first)));
+    _mm256_storeu_si256(
+        out, _mm256_or_si256(rgb, kPad ? first : _mm256_and_si256(_mm256_loadu_si256(out), first)));
   }
   return i;
 }
 #endif
+
+template <bool kPad>
+void Expand(unsigned char* destination, const unsigned char* source, std::size_t pixels) {
+  std::size_t i = 0;
+#if ORV_SCAN_AVX2
+  if (HaveAVX2()) i = ExpandAVX2<kPad>(destination, source, pixels);
+#endif
+  ExpandRest<kPad>(destination, source, i, pixels);
+}
 
 }  // namespace
 
@@ -328,11 +343,11 @@ void copy_ARGB_to_RGB(unsigned char* destination, const unsigned char* source, s
 }
 
 void copy_RGB_to_ARGB(unsigned char* destination, const unsigned char* source, std::size_t pixels) {
-  std::size_t i = 0;
-#if ORV_SCAN_AVX2
-  if (HaveAVX2()) i = ExpandAVX2(destination, source, pixels);
-#endif
-  ExpandRest(destination, source, i, pixels);
+  Expand<false>(destination, source, pixels);
+}
+
+void copy_RGB_to_XRGB(unsigned char* destination, const unsigned char* source, std::size_t pixels) {
+  Expand<true>(destination, source, pixels);
 }
 }
 
@@ -348,5 +363,10 @@ void PlainCopyARGBToRGB(unsigned char* destination, const unsigned char* source,
 
 void PlainCopyRGBToARGB(unsigned char* destination, const unsigned char* source,
                         std::size_t pixels) {
-  ExpandPlain(destination, source, 0, pixels);
+  ExpandPlain<false>(destination, source, 0, pixels);
+}
+
+void PlainCopyRGBToXRGB(unsigned char* destination, const unsigned char* source,
+                        std::size_t pixels) {
+  ExpandPlain<true>(destination, source, 0, pixels);
 }

@@ -20,6 +20,8 @@ void PlainCopyARGBToRGB(unsigned char* destination, const unsigned char* source,
                         std::size_t pixels);
 void PlainCopyRGBToARGB(unsigned char* destination, const unsigned char* source,
                         std::size_t pixels);
+void PlainCopyRGBToXRGB(unsigned char* destination, const unsigned char* source,
+                        std::size_t pixels);
 
 // Whether a band carries ink enough for its filtering or coding to pay for
 // a split over threads: at least a quarter of a sparse sample of its
@@ -56,4 +58,6 @@ void copy_ARGB_to_RGB(unsigned char* destination, const unsigned char* source, s
 // 3-byte pixels into the last three bytes of 4-byte pixels; the first byte
 // of each destination pixel is left as it was.
 void copy_RGB_to_ARGB(unsigned char* destination, const unsigned char* source, std::size_t pixels);
+// The same with the first byte of each destination pixel 0xFF.
+void copy_RGB_to_XRGB(unsigned char* destination, const unsigned char* source, std::size_t pixels);
 }

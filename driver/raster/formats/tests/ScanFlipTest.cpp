@@ -111,9 +111,10 @@ TEST(Scanners, WideCopiesAgreeWithThePlainCode) {
   void (*const copies[][2])(unsigned char*, const unsigned char*, std::size_t) = {
       {copy_RGBA_to_RGB, PlainCopyRGBAToRGB},
       {copy_ARGB_to_RGB, PlainCopyARGBToRGB},
-      {copy_RGB_to_ARGB, PlainCopyRGBToARGB}};
-  const std::size_t sizes[][2] = {{4, 3}, {4, 3}, {3, 4}};
-  for (int c = 0; c < 3; ++c)
+      {copy_RGB_to_ARGB, PlainCopyRGBToARGB},
+      {copy_RGB_to_XRGB, PlainCopyRGBToXRGB}};
+  const std::size_t sizes[][2] = {{4, 3}, {4, 3}, {3, 4}, {3, 4}};
+  for (int c = 0; c < 4; ++c)
     for (std::size_t pixels = 0; pixels <= 300; ++pixels)
       for (std::size_t start = 0; start < 4; ++start) {
         // The source ends with the pixels (a read past them is a sanitizer
