@@ -503,7 +503,11 @@ void CAutoFind::FindFlatbedImages() {
     if (m_analysisMode == 1) {
       CEdgeSnap snapper(m_image.data(), m_width, m_height, m_width * 3, false);
       for (std::int32_t i = 0; i < count; ++i) {
-        if (visiblePhoto(i)) AddZoningRegion(SnapAndCreateWRegion(snapper, i), i);
+        if (!visiblePhoto(i)) continue;
+        // The rectangle around all content already holds all of it; a
+        // photo's edge snap would cut it to the strongest edge inside.
+        const bool around = m_analysis->FullRegion(i).Aroundcontent;
+        AddZoningRegion(around ? CreateWRegion(i) : SnapAndCreateWRegion(snapper, i), i);
       }
     } else if (m_analysisMode == 2) {
       std::uint32_t left = UINT32_MAX, top = UINT32_MAX, right = 0, bottom = 0;

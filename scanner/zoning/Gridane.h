@@ -22,14 +22,16 @@ namespace orv::zoning {
 enum : std::int32_t { kJunk = 0, kText = 1, kPhoto = 2, kDrawing = 3, kTable = 4 };
 
 // A full region as the finders read it: its box (analysis pixels,
-// inclusive), whether it is hidden, its type, its skew (radians) and its
-// outline.
+// inclusive), whether it is hidden, whether it is the rectangle around
+// all content (a box holding every content pixel, not a photo's edges),
+// its type, its skew (radians) and its outline.
 struct RegionFull {
   std::uint32_t Xmin = 0;
   std::uint32_t Xmax = 0;
   std::uint32_t Ymin = 0;
   std::uint32_t Ymax = 0;
   bool Hiddenflag = false;
+  bool Aroundcontent = false;
   std::int32_t Regiontype = kJunk;
   double Skew = 0.0;
   std::vector<std::int32_t> Xvertices;

@@ -156,6 +156,7 @@ void GridaneAnalysis::RebuildView() {
     v.Ymin = std::uint32_t(std::max(r.Ymin, 0));
     v.Ymax = std::uint32_t(std::max(r.Ymax - 1, 0));
     v.Hiddenflag = r.Hiddenflag;
+    v.Aroundcontent = r.Aroundcontent;
     v.Regiontype = r.Regiontype;
     v.Skew = r.Skew;
     if (r.Xvertices && r.Yvertices) {

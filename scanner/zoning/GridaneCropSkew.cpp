@@ -382,6 +382,7 @@ std::int32_t GridaneAnalysis::GridaneFormCroppedRegionFromBackgroundRegion(
   }
   // The one photo on the bed.
   f->Solidflag = true;
+  f->Aroundcontent = true;
   f->Meanlandscapeline = f->Meanportraitline = f->Nlandscapelines = f->Nportraitlines = 0;
   f->Regionmodality = 0;
   f->Junkprobability = f->Textprobability = f->Drawingprobability = f->Tableprobability = 0.0;

@@ -302,6 +302,13 @@ std::int32_t GridaneAnalysis::CropAroundAllContent(bool unless_whole_image) {
   if (unless_whole_image && xmin <= 1 && ymin <= 1 && xmax >= m_width - 1 && ymax >= m_height - 1) {
     return m_error = 0;
   }
+  // One analysis pixel more on each side: a line of content thinner than
+  // an analysis pixel, averaged with the paper beside it, may have fallen
+  // out of the map.
+  xmin = std::max(xmin - 1, 0);
+  ymin = std::max(ymin - 1, 0);
+  xmax = std::min(xmax + 1, m_width);
+  ymax = std::min(ymax + 1, m_height);
   std::unique_ptr<std::unique_ptr<RegionPolygon>[]> one =
       GridaneAllocate<std::unique_ptr<RegionPolygon>>(1);
   if (!one) return m_error = -1;

@@ -50,6 +50,9 @@ struct RegionFull : RegionPolygon {
   void SetBorderSides(std::int32_t sides) { Nlandscapelines = sides; }
 
   bool Hiddenflag = false;
+  // The one rectangle around all content: its box holds every content
+  // pixel, so it has no photo edge to snap to.
+  bool Aroundcontent = false;
   std::int32_t Regiontype = TEXT;
   double Cost = 0.0;
   double Skew = 0.0;

@@ -428,7 +428,10 @@ TEST_F(FinderZoningTest, PhotosOnTheBedAsTheirTruth) {
 
 // A page of text alone: its lines, smeared, are blocks wider than half an
 // inch, so solid, and no edge candidate reaches the least cost: the
-// cropper answers one rectangle around the text.
+// cropper answers one rectangle around the text, which holds every inked
+// pixel of the page (the title's first letter, the last line: no photo
+// edge snap cuts it, no rounding to analysis pixels loses its last
+// pixels).
 TEST_F(FinderZoningTest, APageOfTextIsOneRectangleAroundTheText) {
   si::BedOptions o;
   o.resolution = 150;
@@ -446,6 +449,16 @@ TEST_F(FinderZoningTest, APageOfTextIsOneRectangleAroundTheText) {
                       double(found[0].right - found[0].left) * (found[0].bottom - found[0].top) -
                       inter;
   EXPECT_GE(inter / area, 0.9);
+  const si::Picture& p = made.picture;
+  std::int64_t outside = 0;
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      const bool ink = p.at(x, y, 0) < 0x8000;
+      outside += ink && (x < found[0].left || x > found[0].right || y < found[0].top ||
+                         y > found[0].bottom);
+    }
+  }
+  EXPECT_EQ(outside, 0);
 }
 
 }  // namespace

@@ -444,6 +444,30 @@ TEST(ImageFinding, AnAdapterPreviewOfNegativeStripsFindsTheTwelveFramesAndTheirG
   }
 }
 
+TEST(ImageFinding, AnAdapterPreviewOfFreeSlidesFindsEachAsItsTruth) {
+  // Slides lying free on the adapter (no template): the slide finder of
+  // the zoning engine on the tone-mapped preview, every slide snapped, at
+  // IoU 0.8 or more with its truth.
+  EngineScan scan(ORV_SIM_ROOT);
+  const orv_scan_images::Bed bed = ScanTheTemplate(scan, 0);
+  std::vector<Rect> window;
+  const std::vector<Rect> photos = PreviewTheAdapter(scan, false, window);
+  const orv_scan_images::Truth& regions = bed.truth["regions"];
+  ASSERT_EQ(photos.size(), regions.size());
+  for (std::size_t i = 0; i < regions.size(); ++i) {
+    const orv_scan_images::Quad q = regions.at(i)["corners"].corners();
+    const double ix =
+        std::min<double>(photos[i].right, q[2].x) - std::max<double>(photos[i].left, q[0].x);
+    const double iy =
+        std::min<double>(photos[i].bottom, q[2].y) - std::max<double>(photos[i].top, q[0].y);
+    const double inter = std::max(0.0, ix) * std::max(0.0, iy);
+    const double found =
+        double(photos[i].right - photos[i].left) * (photos[i].bottom - photos[i].top);
+    const double truth = (q[2].x - q[0].x) * (q[2].y - q[0].y);
+    EXPECT_GE(inter / (found + truth - inter), 0.8) << i;
+  }
+}
+
 TEST(ImageFinding, AnAdapterPreviewAnswersTheTemplateItIdentified) {
   // The slide, strip and large-format templates, slides on the lid's light
   // and strips on its grey media, and film lying free (no template): the

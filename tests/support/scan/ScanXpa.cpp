@@ -74,7 +74,7 @@ namespace {
 
 constexpr double kBody = 5;     // the template's body (opaque)
 constexpr double kLight = 250;  // light through an opening
-constexpr double kMount = 30;   // a slide's mount
+constexpr double kMount = 8;    // a slide's mount: opaque, nearly as dark as the body
 
 enum XpaStream : std::uint64_t { kXpaNoise = 60, kXpaFilm = 61 };
 
