@@ -3,6 +3,7 @@
 #include "platform/appleevents/AEInternal.h"
 #include "platform/appleevents/AppleEvents.h"
 #include "platform/appleevents/EventServer.h"
+#include "platform/appleevents/HandOver.h"
 #include "platform/cf/CFFileDescriptor.h"
 #include "platform/cf/CFRunLoop.h"
 #include "platform/cf/CFString.h"
@@ -858,6 +859,55 @@ TEST_F(RunLoopServerTest, OnlyItsModeServesIt) {
   EXPECT_TRUE(EchoedReply(fd));
   EXPECT_EQ(fHandled, 2);
   close(fd);
+}
+
+// A second instance hands its documents over to the first, which serves
+// the signature from its loop and takes them in order; with nobody serving
+// it there is no first instance; what cannot travel is refused unsent.
+TEST_F(RunLoopServerTest, ASecondInstanceHandsItsDocumentsOver) {
+  std::vector<std::string> received;
+  fServer.InstallHandler(
+      kCoreEventClass, kAEOpenDocuments,
+      [&](const AppleEvent& event, AppleEvent&) { return DocumentsOf(event, &received); });
+  const std::vector<std::string> documents = {"/tmp/scan one.jpg", "/srv/scans"};
+  EXPECT_EQ(RunClient([&] { return HandOverDocuments(kSignature, documents, 600) == 0 ? 0 : 1; }),
+            0);
+  EXPECT_EQ(received, documents);
+
+  struct Row {
+    const char* what;
+    OSType signature;
+    std::vector<std::string> paths;
+    OSErr expected;
+  };
+  const std::vector<Row> rows = {
+      {"no first instance", 0x6E6F6E65, {"/tmp/a"}, procNotFound},
+      {"a relative path", kSignature, {"scans/a.jpg"}, paramErr},
+      {"more documents than an event lists", kSignature,
+       std::vector<std::string>(kMaxItems + 1, "/tmp/a"), paramErr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(HandOverDocuments(row.signature, row.paths, 600), row.expected);
+  }
+  EXPECT_EQ(fServer.Connections(), 0u);
+
+  // The paths of an event replace what the list held; an item that is no
+  // file reference, even after one that is, gives no paths.
+  AppleEvent event = NewEvent(kSignature, {});
+  AEDescList list{typeNull, nullptr};
+  AECreateList(nullptr, 0, false, &list);
+  PutFSRef(&list, 0, FSRef{"/tmp/a"});
+  AEPutParamDesc(&event, keyDirectObject, &list);
+  std::vector<std::string> paths = {"left"};
+  EXPECT_EQ(DocumentsOf(event, &paths), 0);
+  EXPECT_EQ(paths, std::vector<std::string>{"/tmp/a"});
+  AEPutPtr(&list, 0, kItemType, "x", 1);
+  AEPutParamDesc(&event, keyDirectObject, &list);
+  EXPECT_EQ(DocumentsOf(event, &paths), errAECoercionFail);
+  EXPECT_TRUE(paths.empty());
+  AEDisposeDesc(&list);
+  AEDisposeDesc(&event);
 }
 
 }  // namespace
