@@ -873,6 +873,7 @@ TEST_F(RunLoopServerTest, ASecondInstanceHandsItsDocumentsOver) {
   EXPECT_EQ(RunClient([&] { return HandOverDocuments(kSignature, documents, 600) == 0 ? 0 : 1; }),
             0);
   EXPECT_EQ(received, documents);
+  RunUntil([&] { return fServer.Connections() == 0; });
 
   struct Row {
     const char* what;
