@@ -69,9 +69,10 @@ class AppleEventsTest : public testing::Test {
     });
   }
 
-  // Runs `client` in a child and serves the server until it has finished;
-  // answers what the client answered (its exit status).
-  int RunClient(const std::function<int()>& client) {
+  // Runs `client` in a child and `serve` here until the child has finished
+  // (`serve` gets the read end of a pipe that turns readable then); answers
+  // what the client answered (its exit status).
+  static int RunChild(const std::function<int()>& client, const std::function<void(int)>& serve) {
     int done[2];
     EXPECT_EQ(pipe(done), 0);
     const pid_t child = fork();
@@ -82,14 +83,21 @@ class AppleEventsTest : public testing::Test {
       _exit(result);
     }
     close(done[1]);
-    pollfd finished{done[0], POLLIN, 0};
-    while (poll(&finished, 1, 0) == 0) {
-      fServer.Poll(100);
-    }
+    serve(done[0]);
     close(done[0]);
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // Runs `client` in a child, polling the server until it has finished.
+  int RunClient(const std::function<int()>& client) {
+    return RunChild(client, [this](int done) {
+      pollfd finished{done, POLLIN, 0};
+      while (poll(&finished, 1, 0) == 0) {
+        fServer.Poll(100);
+      }
+    });
   }
 
   orv_test::TempFolder fFolder{"aetest"};
@@ -726,33 +734,23 @@ class RunLoopServerTest : public AppleEventsTest {
   }
 
   // Runs `client` in a child, the loop serving until the child has ended
-  // (its end of a pipe closes, which a source of the loop hears); answers
-  // the client's exit status.
+  // (the pipe's end turns readable, which a source of the loop hears).
   int RunClient(const std::function<int()>& client) {
-    int done[2];
-    EXPECT_EQ(pipe(done), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-      close(done[0]);
-      _exit(client());
-    }
-    close(done[1]);
-    bool ended = false;
-    CFFileDescriptorContext context{0, &ended, nullptr, nullptr, nullptr};
-    CFFileDescriptorRef watch = CFFileDescriptorCreate(
-        nullptr, done[0], true,
-        [](CFFileDescriptorRef, CFOptionFlags, void* info) { *static_cast<bool*>(info) = true; },
-        &context);
-    CFRunLoopSourceRef source = CFFileDescriptorCreateRunLoopSource(nullptr, watch, 0);
-    CFRunLoopAddSource(CFRunLoopGetCurrent(), source, kCFRunLoopDefaultMode);
-    CFRelease(source);
-    CFFileDescriptorEnableCallBacks(watch, kCFFileDescriptorReadCallBack);
-    RunUntil([&] { return ended; });
-    CFFileDescriptorInvalidate(watch);
-    CFRelease(watch);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return RunChild(client, [this](int done) {
+      bool ended = false;
+      CFFileDescriptorContext context{0, &ended, nullptr, nullptr, nullptr};
+      CFFileDescriptorRef watch = CFFileDescriptorCreate(
+          nullptr, done, false,
+          [](CFFileDescriptorRef, CFOptionFlags, void* info) { *static_cast<bool*>(info) = true; },
+          &context);
+      CFRunLoopSourceRef source = CFFileDescriptorCreateRunLoopSource(nullptr, watch, 0);
+      CFRunLoopAddSource(CFRunLoopGetCurrent(), source, kCFRunLoopDefaultMode);
+      CFRelease(source);
+      CFFileDescriptorEnableCallBacks(watch, kCFFileDescriptorReadCallBack);
+      RunUntil([&] { return ended; });
+      CFFileDescriptorInvalidate(watch);
+      CFRelease(watch);
+    });
   }
 
   // A connection of this process, and its reply once the loop has served it.
