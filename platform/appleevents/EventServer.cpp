@@ -1,6 +1,7 @@
 #include "platform/appleevents/EventServer.h"
 
 #include "platform/appleevents/AEInternal.h"
+#include "platform/cf/CFFileDescriptor.h"
 #include "platform/cf/LocalSocket.h"
 
 #include <errno.h>
@@ -20,6 +21,8 @@ struct EventServer::Connection {
   bool ended = false;    // the peer sent its last byte
   bool drop = false;     // close now
   bool dropped = false;  // closed for a broken rule
+  EventServer* server = nullptr;
+  CFFileDescriptorRef watch = nullptr;  // its source, while a loop serves the server
 };
 
 EventServer::EventServer() = default;
@@ -48,6 +51,7 @@ OSErr EventServer::Open(OSType signature) {
 }
 
 void EventServer::Close() {
+  Unschedule();
   for (auto& connection : fConnections) ::close(connection->fd);
   fConnections.clear();
   orv::cf::CloseListener(fListener, fPath);
@@ -146,40 +150,122 @@ void EventServer::Serve(Connection& connection, int& handled) {
   if (connection.ended && !connection.in.empty()) connection.drop = connection.dropped = true;
 }
 
+// The read call-back while the peer may send, the write call-back while a
+// reply waits to be sent.
+static CFOptionFlags CallBacksOf(bool ended, bool sending) {
+  return (ended ? 0 : kCFFileDescriptorReadCallBack) |
+         (sending ? kCFFileDescriptorWriteCallBack : 0);
+}
+
+bool EventServer::ServeReady(Connection& connection, bool readable, int& handled) {
+  if (readable) Serve(connection, handled);
+  if (!connection.drop && !Flush(connection)) connection.drop = true;
+  if (connection.ended && connection.out.empty()) connection.drop = true;
+  if (connection.drop) {
+    CloseConnection(connection);
+    return false;
+  }
+  Watch(connection, false);
+  if (connection.watch != nullptr) {
+    CFFileDescriptorEnableCallBacks(connection.watch,
+                                    CallBacksOf(connection.ended, !connection.out.empty()));
+  }
+  return true;
+}
+
+void EventServer::CloseConnection(Connection& connection) {
+  if (connection.dropped) ++fDropped;
+  if (connection.watch != nullptr) {
+    CFFileDescriptorInvalidate(connection.watch);
+    CFRelease(connection.watch);
+  }
+  ::close(connection.fd);
+  fConnections.erase(std::find_if(fConnections.begin(), fConnections.end(),
+                                  [&](const auto& held) { return held.get() == &connection; }));
+}
+
+void EventServer::AcceptWaiting() {
+  for (int fd; (fd = orv::cf::AcceptSameUser(fListener, &fRefused)) >= 0;) {
+    auto connection = std::make_unique<Connection>();
+    connection->fd = fd;
+    connection->server = this;
+    Watch(*connection, true);
+    fConnections.push_back(std::move(connection));
+    if (fLoop != nullptr) ScheduleConnection(*fConnections.back());
+  }
+}
+
 int EventServer::Poll(int timeoutMs) {
   if (fListener < 0) return 0;
   std::vector<pollfd> watch;
+  std::vector<Connection*> polled;
   watch.push_back({fListener, POLLIN, 0});
-  for (const auto& connection : fConnections)
+  for (const auto& connection : fConnections) {
     watch.push_back(
         {connection->fd, static_cast<short>(POLLIN | (connection->out.empty() ? 0 : POLLOUT)), 0});
+    polled.push_back(connection.get());
+  }
   int ready = ::poll(watch.data(), watch.size(), timeoutMs);
   if (ready <= 0) return 0;
   int handled = 0;
-  for (std::size_t i = 1; i < watch.size(); ++i) {
-    Connection& connection = *fConnections[i - 1];
-    if (watch[i].revents & (POLLIN | POLLHUP | POLLERR)) Serve(connection, handled);
-    if (!connection.drop && !Flush(connection)) connection.drop = true;
-    if (connection.ended && connection.out.empty()) connection.drop = true;
-    if (!connection.drop) Watch(connection, false);
+  for (std::size_t i = 1; i < watch.size(); ++i)
+    ServeReady(*polled[i - 1], watch[i].revents & (POLLIN | POLLHUP | POLLERR), handled);
+  if (watch[0].revents & POLLIN) AcceptWaiting();
+  return handled;
+}
+
+void EventServer::ListenerReady(CFFileDescriptorRef watch, CFOptionFlags, void* info) {
+  static_cast<EventServer*>(info)->AcceptWaiting();
+  CFFileDescriptorEnableCallBacks(watch, kCFFileDescriptorReadCallBack);
+}
+
+void EventServer::ConnectionReady(CFFileDescriptorRef, CFOptionFlags types, void* info) {
+  Connection& connection = *static_cast<Connection*>(info);
+  int handled = 0;
+  connection.server->ServeReady(connection, (types & kCFFileDescriptorReadCallBack) != 0, handled);
+}
+
+void EventServer::ScheduleConnection(Connection& connection) {
+  CFFileDescriptorContext context{0, &connection, nullptr, nullptr, nullptr};
+  connection.watch =
+      CFFileDescriptorCreate(nullptr, connection.fd, false, ConnectionReady, &context);
+  CFRunLoopSourceRef source = CFFileDescriptorCreateRunLoopSource(nullptr, connection.watch, 0);
+  CFRunLoopAddSource(fLoop, source, fMode);
+  CFRelease(source);
+  CFFileDescriptorEnableCallBacks(connection.watch,
+                                  CallBacksOf(connection.ended, !connection.out.empty()));
+}
+
+void EventServer::Schedule(CFRunLoopRef loop, CFRunLoopMode mode) {
+  Unschedule();
+  if (fListener < 0 || loop == nullptr || mode == nullptr) return;
+  fLoop = static_cast<CFRunLoopRef>(const_cast<void*>(CFRetain(loop)));
+  fMode = static_cast<CFRunLoopMode>(CFRetain(mode));
+  CFFileDescriptorContext context{0, this, nullptr, nullptr, nullptr};
+  fListenerWatch = CFFileDescriptorCreate(nullptr, fListener, false, ListenerReady, &context);
+  CFRunLoopSourceRef source = CFFileDescriptorCreateRunLoopSource(nullptr, fListenerWatch, 0);
+  CFRunLoopAddSource(fLoop, source, fMode);
+  CFRelease(source);
+  CFFileDescriptorEnableCallBacks(fListenerWatch, kCFFileDescriptorReadCallBack);
+  for (auto& connection : fConnections) ScheduleConnection(*connection);
+}
+
+void EventServer::Unschedule() {
+  if (fListenerWatch != nullptr) {
+    CFFileDescriptorInvalidate(fListenerWatch);
+    CFRelease(fListenerWatch);
+    fListenerWatch = nullptr;
   }
   for (auto& connection : fConnections) {
-    if (!connection->drop) continue;
-    if (connection->dropped) ++fDropped;
-    ::close(connection->fd);
-    connection.reset();
+    if (connection->watch == nullptr) continue;
+    CFFileDescriptorInvalidate(connection->watch);
+    CFRelease(connection->watch);
+    connection->watch = nullptr;
   }
-  fConnections.erase(std::remove(fConnections.begin(), fConnections.end(), nullptr),
-                     fConnections.end());
-  if (watch[0].revents & POLLIN) {
-    for (int fd; (fd = orv::cf::AcceptSameUser(fListener, &fRefused)) >= 0;) {
-      auto connection = std::make_unique<Connection>();
-      connection->fd = fd;
-      Watch(*connection, true);
-      fConnections.push_back(std::move(connection));
-    }
-  }
-  return handled;
+  if (fLoop != nullptr) CFRelease(fLoop);
+  if (fMode != nullptr) CFRelease(fMode);
+  fLoop = nullptr;
+  fMode = nullptr;
 }
 
 }  // namespace orv::ae

@@ -6,11 +6,14 @@
 // a connection that ends inside a message, something that is not an event,
 // an event without a handler) closes that connection; the others go on.
 //
-// One thread owns a server: it installs, polls and closes. Handlers run
-// inside Poll, on that thread; a handler's result goes back as the reply's
+// One thread owns a server: it installs, polls (or serves it from its run
+// loop) and closes. Handlers run inside Poll, or inside the loop's
+// callouts, on that thread; a handler's result goes back as the reply's
 // error, and its reply's direct object as the reply's items.
 
 #include "platform/appleevents/AppleEvents.h"
+#include "platform/cf/CFFileDescriptor.h"
+#include "platform/cf/CFRunLoop.h"
 
 #include <cstddef>
 #include <functional>
@@ -48,6 +51,14 @@ class EventServer {
   // of events handled.
   int Poll(int timeoutMs);
 
+  // Serves the server from `loop` in `mode` (the loop of the calling
+  // thread): a descriptor source for the listener, and one for each
+  // connection from its accept to its end, each serving its own descriptor
+  // when it is ready. Nothing is served in another mode. Replaces an
+  // earlier schedule; Unschedule and Close remove the sources.
+  void Schedule(CFRunLoopRef loop, CFRunLoopMode mode);
+  void Unschedule();
+
   // The listening socket.
   int Descriptor() const;
   // A descriptor that is readable while Poll has something to serve (a
@@ -65,6 +76,15 @@ class EventServer {
   void Serve(Connection& connection, int& handled);
   bool Flush(Connection& connection);
   void Watch(Connection& connection, bool added);
+  // Accepts every waiting connection.
+  void AcceptWaiting();
+  // Serves one connection that is ready and reaps it when it is done:
+  // false when it was closed.
+  bool ServeReady(Connection& connection, bool readable, int& handled);
+  void CloseConnection(Connection& connection);
+  void ScheduleConnection(Connection& connection);
+  static void ListenerReady(CFFileDescriptorRef watch, CFOptionFlags, void* info);
+  static void ConnectionReady(CFFileDescriptorRef watch, CFOptionFlags types, void* info);
 
   int fListener = -1;
   int fWait = -1;  // epoll over the listener and the connections
@@ -73,6 +93,10 @@ class EventServer {
   int fDropped = 0;
   std::map<std::pair<AEEventClass, AEEventID>, EventHandler> fHandlers;
   std::vector<std::unique_ptr<Connection>> fConnections;
+  // The run loop serving the server, its mode and the listener's source.
+  CFRunLoopRef fLoop = nullptr;
+  CFRunLoopMode fMode = nullptr;
+  CFFileDescriptorRef fListenerWatch = nullptr;
 };
 
 }  // namespace orv::ae

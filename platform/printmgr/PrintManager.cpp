@@ -45,6 +45,9 @@ struct OpaquePMPrintSettings : Counted {
   bool named = false;
   int optionCount = 0;
   cups_option_t* options = nullptr;
+  UInt32 copies = 1;
+  UInt32 firstPage = 1;
+  UInt32 lastPage = kPMPrintAllPages;
 
   ~OpaquePMPrintSettings() { cupsFreeOptions(optionCount, options); }
 };
@@ -173,6 +176,30 @@ std::unique_ptr<OpaquePMPrinter> FindPrinter(http_t* http, const std::string& na
   return printer;
 }
 
+// The job's options: the settings' own, its copies and its page range
+// unless that is every page.
+struct JobOptions {
+  explicit JobOptions(const OpaquePMPrintSettings& settings) {
+    for (int i = 0; i < settings.optionCount; ++i) {
+      count = cupsAddOption(settings.options[i].name, settings.options[i].value, count, &options);
+    }
+    count = cupsAddOption("copies", std::to_string(settings.copies).c_str(), count, &options);
+    if (settings.firstPage != 1 || settings.lastPage != kPMPrintAllPages) {
+      const UInt32 last = std::min<UInt32>(settings.lastPage, 0x7FFFFFFF);
+      std::string range = std::to_string(settings.firstPage);
+      range.append("-");
+      range.append(std::to_string(last));
+      count = cupsAddOption("page-ranges", range.c_str(), count, &options);
+    }
+  }
+  ~JobOptions() { cupsFreeOptions(count, options); }
+  JobOptions(const JobOptions&) = delete;
+  JobOptions& operator=(const JobOptions&) = delete;
+
+  int count = 0;
+  cups_option_t* options = nullptr;
+};
+
 bool Listed(const std::vector<PMResolution>& list, const PMResolution& r) {
   for (const PMResolution& l : list) {
     if (l.hRes == r.hRes && l.vRes == r.vRes) return true;
@@ -234,6 +261,67 @@ OSStatus PMPrintSettingsSetOption(PMPrintSettings settings, const char* name, co
   return kPMNoError;
 }
 
+OSStatus PMSessionDefaultPrintSettings(PMPrintSession session, PMPrintSettings settings) {
+  if (session == nullptr || settings == nullptr) return kPMInvalidParameter;
+  cupsFreeOptions(settings->optionCount, settings->options);
+  settings->optionCount = 0;
+  settings->options = nullptr;
+  settings->named = false;
+  settings->printer.clear();
+  settings->copies = 1;
+  settings->firstPage = 1;
+  settings->lastPage = kPMPrintAllPages;
+  return kPMNoError;
+}
+
+OSStatus PMSetCopies(PMPrintSettings settings, UInt32 copies, Boolean) {
+  if (settings == nullptr || copies == 0) return kPMInvalidParameter;
+  settings->copies = copies;
+  return kPMNoError;
+}
+
+OSStatus PMGetCopies(PMPrintSettings settings, UInt32* copies) {
+  if (settings == nullptr || copies == nullptr) return kPMInvalidParameter;
+  *copies = settings->copies;
+  return kPMNoError;
+}
+
+OSStatus PMSetPageRange(PMPrintSettings settings, UInt32 first, UInt32 last) {
+  if (settings == nullptr || first == 0 || first > last) return kPMInvalidParameter;
+  settings->firstPage = first;
+  settings->lastPage = last;
+  return kPMNoError;
+}
+
+OSStatus PMGetPageRange(PMPrintSettings settings, UInt32* first, UInt32* last) {
+  if (settings == nullptr || first == nullptr || last == nullptr) return kPMInvalidParameter;
+  *first = settings->firstPage;
+  *last = settings->lastPage;
+  return kPMNoError;
+}
+
+OSStatus PMSessionGetDestinations(PMPrintSession session,
+                                  std::vector<PMDestinationListing>* destinations) {
+  if (session == nullptr || destinations == nullptr) return kPMInvalidParameter;
+  destinations->clear();
+  cups_dest_t* dests = nullptr;
+  const int count = cupsGetDests2(session->http, &dests);
+  if (count == 0 && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE &&
+      cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
+    return kPMServerError;
+  }
+  for (int i = 0; i < count; ++i) {
+    if (dests[i].instance != nullptr) continue;  // a user's instance of a destination
+    const char* info = cupsGetOption("printer-info", dests[i].num_options, dests[i].options);
+    destinations->push_back({dests[i].name, info != nullptr ? info : "", dests[i].is_default != 0});
+  }
+  cupsFreeDests(count, dests);
+  std::sort(
+      destinations->begin(), destinations->end(),
+      [](const PMDestinationListing& a, const PMDestinationListing& b) { return a.name < b.name; });
+  return kPMNoError;
+}
+
 OSStatus PMSessionValidatePrintSettings(PMPrintSession session, PMPrintSettings settings,
                                         Boolean* changed) {
   if (session == nullptr || settings == nullptr) return kPMInvalidParameter;
@@ -242,6 +330,16 @@ OSStatus PMSessionValidatePrintSettings(PMPrintSession session, PMPrintSettings 
   auto printer = FindPrinter(session->http, settings->printer, settings->named);
   if (printer == nullptr) return session->Fail(kPMNoSuchDestination);
   session->printer = std::move(printer);
+  return kPMNoError;
+}
+
+OSStatus PMSessionDefaultPageFormat(PMPrintSession session, PMPageFormat format) {
+  if (session == nullptr || format == nullptr) return kPMInvalidParameter;
+  format->media.clear();
+  format->resolution = PMResolution{72, 72};
+  format->validated = false;
+  format->size = cups_size_t{};
+  format->accepted.clear();
   return kPMNoError;
 }
 
@@ -338,8 +436,9 @@ OSStatus PMSessionBeginDocument(PMPrintSession session, PMPrintSettings settings
   session->error = kPMNoError;
   session->job = 0;
   int job = 0;
-  if (cupsCreateDestJob(session->http, p.dest, p.info, &job, "Scan", settings->optionCount,
-                        settings->options) > IPP_STATUS_OK_EVENTS_COMPLETE ||
+  const JobOptions options(*settings);
+  if (cupsCreateDestJob(session->http, p.dest, p.info, &job, "Scan", options.count,
+                        options.options) > IPP_STATUS_OK_EVENTS_COMPLETE ||
       job <= 0) {
     return session->Fail(kPMServerError);
   }

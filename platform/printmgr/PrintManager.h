@@ -25,6 +25,9 @@
 #include "platform/carbon/QuickDraw.h"
 #include "platform/pmticket/PMGeometry.h"
 
+#include <string>
+#include <vector>
+
 struct OpaquePMPrintSession;
 struct OpaquePMPrintSettings;
 struct OpaquePMPageFormat;
@@ -71,6 +74,35 @@ OSStatus PMSessionError(PMPrintSession session);
 // options, as cupsAddOption keeps them.
 OSStatus PMPrintSettingsSetPrinterName(PMPrintSettings settings, const char* name);
 OSStatus PMPrintSettingsSetOption(PMPrintSettings settings, const char* name, const char* value);
+// A page range without a last page.
+enum : UInt32 { kPMPrintAllPages = 0xFFFFFFFFu };
+
+// The session's defaults: no destination named (the scheduler's default
+// one), no options, one copy, every page (1 to kPMPrintAllPages).
+OSStatus PMSessionDefaultPrintSettings(PMPrintSession session, PMPrintSettings settings);
+// The copies of the job, 1 or more (kPMInvalidParameter for 0, the copies
+// kept). `lock` is not used.
+OSStatus PMSetCopies(PMPrintSettings settings, UInt32 copies, Boolean lock);
+OSStatus PMGetCopies(PMPrintSettings settings, UInt32* copies);
+// The pages to print, from 1, `first` at most `last` (kPMInvalidParameter
+// otherwise, the range kept). The job carries the copies, and the range
+// unless it is every page ("copies", "page-ranges").
+OSStatus PMSetPageRange(PMPrintSettings settings, UInt32 first, UInt32 last);
+OSStatus PMGetPageRange(PMPrintSettings settings, UInt32* first, UInt32* last);
+
+// A destination of the scheduler, as a print dialog lists it: its name,
+// its description ("printer-info", may be empty) and whether it is the
+// default one.
+struct PMDestinationListing {
+  std::string name;
+  std::string description;
+  bool isDefault = false;
+};
+// The scheduler's destinations in the order of their names (an empty list
+// when it has none); kPMServerError when it cannot be asked.
+OSStatus PMSessionGetDestinations(PMPrintSession session,
+                                  std::vector<PMDestinationListing>* destinations);
+
 // Finds the destination of the settings at the scheduler and makes it the
 // session's current one. `changed` (may be null) is set false.
 OSStatus PMSessionValidatePrintSettings(PMPrintSession session, PMPrintSettings settings,
@@ -82,6 +114,9 @@ OSStatus PMPageFormatSetMedia(PMPageFormat format, const char* media);
 // current destination lists (the default destination when none is
 // current). `changed` (may be null) is set false.
 OSStatus PMSessionValidatePageFormat(PMPrintSession session, PMPageFormat format, Boolean* changed);
+// The session's default page format: the destination's default media,
+// 72 x 72 dpi, to be validated again.
+OSStatus PMSessionDefaultPageFormat(PMPrintSession session, PMPageFormat format);
 // A new page format has 72 x 72 dpi. Once validated, only a resolution the
 // destination lists ("printer-resolution-supported", both values equal to
 // a listed pair) is accepted; others give kPMValueOutOfRange and leave the

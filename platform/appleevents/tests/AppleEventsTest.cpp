@@ -3,6 +3,10 @@
 #include "platform/appleevents/AEInternal.h"
 #include "platform/appleevents/AppleEvents.h"
 #include "platform/appleevents/EventServer.h"
+#include "platform/appleevents/HandOver.h"
+#include "platform/cf/CFFileDescriptor.h"
+#include "platform/cf/CFRunLoop.h"
+#include "platform/cf/CFString.h"
 #include "platform/cf/LocalSocket.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/TempFolder.h"
@@ -65,9 +69,10 @@ class AppleEventsTest : public testing::Test {
     });
   }
 
-  // Runs `client` in a child and serves the server until it has finished;
-  // answers what the client answered (its exit status).
-  int RunClient(const std::function<int()>& client) {
+  // Runs `client` in a child and `serve` here until the child has finished
+  // (`serve` gets the read end of a pipe that turns readable then); answers
+  // what the client answered (its exit status).
+  static int RunChild(const std::function<int()>& client, const std::function<void(int)>& serve) {
     int done[2];
     EXPECT_EQ(pipe(done), 0);
     const pid_t child = fork();
@@ -78,14 +83,21 @@ class AppleEventsTest : public testing::Test {
       _exit(result);
     }
     close(done[1]);
-    pollfd finished{done[0], POLLIN, 0};
-    while (poll(&finished, 1, 0) == 0) {
-      fServer.Poll(100);
-    }
+    serve(done[0]);
     close(done[0]);
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // Runs `client` in a child, polling the server until it has finished.
+  int RunClient(const std::function<int()>& client) {
+    return RunChild(client, [this](int done) {
+      pollfd finished{done, POLLIN, 0};
+      while (poll(&finished, 1, 0) == 0) {
+        fServer.Poll(100);
+      }
+    });
   }
 
   orv_test::TempFolder fFolder{"aetest"};
@@ -700,6 +712,201 @@ TEST_F(AppleEventsTest, PeersOfAnotherUserAreRefused) {
   int status = 0;
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// The server served by this thread's run loop in its default mode, never
+// polled: the loop runs one source at a time until what a case waits for
+// has happened.
+class RunLoopServerTest : public AppleEventsTest {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(fServer.Open(kSignature), 0);
+    InstallEcho();
+    fServer.Schedule(CFRunLoopGetCurrent(), kCFRunLoopDefaultMode);
+  }
+
+  // Stops early when a minute passes with nothing served (a server that
+  // no longer hears its descriptors) or the loop has nothing left.
+  void RunUntil(const std::function<bool()>& done) {
+    while (!done() &&
+           CFRunLoopRunInMode(kCFRunLoopDefaultMode, 60, true) == kCFRunLoopRunHandledSource) {
+    }
+  }
+
+  // Runs `client` in a child, the loop serving until the child has ended
+  // (the pipe's end turns readable, which a source of the loop hears).
+  int RunClient(const std::function<int()>& client) {
+    return RunChild(client, [this](int done) {
+      bool ended = false;
+      CFFileDescriptorContext context{0, &ended, nullptr, nullptr, nullptr};
+      CFFileDescriptorRef watch = CFFileDescriptorCreate(
+          nullptr, done, false,
+          [](CFFileDescriptorRef, CFOptionFlags, void* info) { *static_cast<bool*>(info) = true; },
+          &context);
+      CFRunLoopSourceRef source = CFFileDescriptorCreateRunLoopSource(nullptr, watch, 0);
+      CFRunLoopAddSource(CFRunLoopGetCurrent(), source, kCFRunLoopDefaultMode);
+      CFRelease(source);
+      CFFileDescriptorEnableCallBacks(watch, kCFFileDescriptorReadCallBack);
+      RunUntil([&] { return ended; });
+      CFFileDescriptorInvalidate(watch);
+      CFRelease(watch);
+    });
+  }
+
+  // A connection of this process, and its reply once the loop has served it.
+  static int Connect() { return orv::cf::ConnectLocal(SocketPathForSignature(kSignature)); }
+  static bool Readable(int fd) {
+    pollfd ready{fd, POLLIN, 0};
+    return poll(&ready, 1, 0) == 1;
+  }
+  static bool EchoedReply(int fd) {
+    std::vector<std::uint8_t> in(4096), body;
+    const ssize_t n = recv(fd, in.data(), in.size(), MSG_DONTWAIT);
+    if (n <= 0) return false;
+    in.resize(static_cast<std::size_t>(n));
+    WireMessage reply;
+    return orv::cf::TakeFrame(in, kMaxMessageSize, body) == orv::cf::FrameResult::kFrame &&
+           DecodeMessage(body, reply) && reply.kind == kReplyKind && reply.returnID == 1 &&
+           reply.items.size() == 1 &&
+           reply.items[0].data == std::vector<std::uint8_t>{'i', 'i', 'i'};
+  }
+};
+
+// One connection stops inside its request while a second client's event is
+// served; then the first one's rest arrives and it is answered too.
+TEST_F(RunLoopServerTest, TwoClientsAreServedAtOnce) {
+  const std::vector<std::uint8_t> whole = ItemFrame(kRequestKind, 3, 3);
+  const int first = Connect();
+  ASSERT_GE(first, 0);
+  ASSERT_TRUE(orv::cf::WriteAll(first, {whole.begin(), whole.begin() + 10}));
+  RunUntil([&] { return fServer.Connections() == 1; });
+  EXPECT_EQ(RunClient([] { return SendAndCheck(0); }), 0);
+  EXPECT_EQ(fHandled, 1);
+  ASSERT_TRUE(orv::cf::WriteAll(first, {whole.begin() + 10, whole.end()}));
+  RunUntil([&] { return Readable(first); });
+  EXPECT_TRUE(EchoedReply(first));
+  EXPECT_EQ(fHandled, 2);
+  close(first);
+  RunUntil([&] { return fServer.Connections() == 0; });
+  EXPECT_EQ(fServer.Connections(), 0u);
+  EXPECT_EQ(fServer.DroppedConnections(), 0);
+}
+
+// Each broken connection is closed alone: a connection kept open beside
+// them is answered after them, and so is a new client.
+TEST_F(RunLoopServerTest, BrokenConnectionsCloseAloneAndTheServerGoesOn) {
+  const std::vector<std::uint8_t> whole = ItemFrame(kRequestKind, 3, 3);
+  struct Row {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    bool closeAfter;
+  };
+  const std::vector<Row> rows = {
+      {"closed inside an event", {whole.begin(), whole.begin() + 30}, true},
+      {"a length of 0", {0, 0, 0, 0}, false},
+      {"an unknown kind", Frame(0x78787878, kClass, 0, 0), false},
+      {"items that do not add up", Frame(kRequestKind, kClass, 1, 4), false},
+  };
+  const int kept = Connect();
+  ASSERT_GE(kept, 0);
+  RunUntil([&] { return fServer.Connections() == 1; });
+  int dropped = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const int fd = Connect();
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(orv::cf::WriteAll(fd, row.bytes));
+    if (row.closeAfter) close(fd);
+    ++dropped;
+    RunUntil([&] { return fServer.DroppedConnections() == dropped; });
+    EXPECT_EQ(fServer.DroppedConnections(), dropped);
+    if (!row.closeAfter) {
+      char byte;
+      EXPECT_EQ(recv(fd, &byte, 1, MSG_DONTWAIT), 0);
+      close(fd);
+    }
+    EXPECT_EQ(fServer.Connections(), 1u);
+  }
+  EXPECT_EQ(fHandled, 0);
+  ASSERT_TRUE(orv::cf::WriteAll(kept, whole));
+  RunUntil([&] { return Readable(kept); });
+  EXPECT_TRUE(EchoedReply(kept));
+  close(kept);
+  EXPECT_EQ(RunClient([] { return SendAndCheck(0); }), 0);
+  EXPECT_EQ(fHandled, 2);
+}
+
+// The loop serves the server in the mode it was given only; once
+// unscheduled, polling serves it again.
+TEST_F(RunLoopServerTest, OnlyItsModeServesIt) {
+  const int fd = Connect();
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(orv::cf::WriteAll(fd, ItemFrame(kRequestKind, 3, 3)));
+  CFRunLoopRunInMode(CFSTR("orv.other"), 0, false);
+  EXPECT_EQ(fHandled, 0);
+  EXPECT_EQ(fServer.Connections(), 0u);
+  RunUntil([&] { return Readable(fd); });
+  EXPECT_TRUE(EchoedReply(fd));
+  EXPECT_EQ(fHandled, 1);
+
+  fServer.Unschedule();
+  ASSERT_TRUE(orv::cf::WriteAll(fd, ItemFrame(kRequestKind, 3, 3)));
+  EXPECT_EQ(CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, false), kCFRunLoopRunFinished);
+  EXPECT_EQ(fHandled, 1);
+  while (!Readable(fd)) fServer.Poll(1000);
+  EXPECT_TRUE(EchoedReply(fd));
+  EXPECT_EQ(fHandled, 2);
+  close(fd);
+}
+
+// A second instance hands its documents over to the first, which serves
+// the signature from its loop and takes them in order; with nobody serving
+// it there is no first instance; what cannot travel is refused unsent.
+TEST_F(RunLoopServerTest, ASecondInstanceHandsItsDocumentsOver) {
+  std::vector<std::string> received;
+  fServer.InstallHandler(
+      kCoreEventClass, kAEOpenDocuments,
+      [&](const AppleEvent& event, AppleEvent&) { return DocumentsOf(event, &received); });
+  const std::vector<std::string> documents = {"/tmp/scan one.jpg", "/srv/scans"};
+  EXPECT_EQ(RunClient([&] { return HandOverDocuments(kSignature, documents, 600) == 0 ? 0 : 1; }),
+            0);
+  EXPECT_EQ(received, documents);
+  RunUntil([&] { return fServer.Connections() == 0; });
+
+  struct Row {
+    const char* what;
+    OSType signature;
+    std::vector<std::string> paths;
+    OSErr expected;
+  };
+  const std::vector<Row> rows = {
+      {"no first instance", 0x6E6F6E65, {"/tmp/a"}, procNotFound},
+      {"a relative path", kSignature, {"scans/a.jpg"}, paramErr},
+      {"more documents than an event lists", kSignature,
+       std::vector<std::string>(kMaxItems + 1, "/tmp/a"), paramErr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(HandOverDocuments(row.signature, row.paths, 600), row.expected);
+  }
+  EXPECT_EQ(fServer.Connections(), 0u);
+
+  // The paths of an event replace what the list held; an item that is no
+  // file reference, even after one that is, gives no paths.
+  AppleEvent event = NewEvent(kSignature, {});
+  AEDescList list{typeNull, nullptr};
+  AECreateList(nullptr, 0, false, &list);
+  PutFSRef(&list, 0, FSRef{"/tmp/a"});
+  AEPutParamDesc(&event, keyDirectObject, &list);
+  std::vector<std::string> paths = {"left"};
+  EXPECT_EQ(DocumentsOf(event, &paths), 0);
+  EXPECT_EQ(paths, std::vector<std::string>{"/tmp/a"});
+  AEPutPtr(&list, 0, kItemType, "x", 1);
+  AEPutParamDesc(&event, keyDirectObject, &list);
+  EXPECT_EQ(DocumentsOf(event, &paths), errAECoercionFail);
+  EXPECT_TRUE(paths.empty());
+  AEDisposeDesc(&list);
+  AEDisposeDesc(&event);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "platform/twain/TwainCapability.h"
 #include "platform/twain/TwainWire.h"
 
+#include "tests/support/GoldenBlocks.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,32 +17,8 @@
 namespace orv::twain {
 namespace {
 
-// The golden blocks of the contract ("```golden NAME" ... "```"), as bytes;
-// "00*n" stands for n zero bytes.
 std::map<std::string, Bytes> GoldenBlocks() {
-  std::ifstream in(std::string(ORV_SOURCE_DIR) + "/docs/twain-bridge.md");
-  std::map<std::string, Bytes> blocks;
-  std::string line, name;
-  bool inside = false;
-  while (std::getline(in, line)) {
-    if (!inside && line.rfind("```golden ", 0) == 0) {
-      name = line.substr(10);
-      blocks[name];
-      inside = true;
-    } else if (inside && line == "```") {
-      inside = false;
-    } else if (inside) {
-      std::istringstream words(line);
-      std::string word;
-      while (words >> word) {
-        const auto star = word.find('*');
-        const auto value = static_cast<std::uint8_t>(std::stoul(word.substr(0, star), nullptr, 16));
-        const std::size_t times = star == std::string::npos ? 1 : std::stoul(word.substr(star + 1));
-        blocks[name].insert(blocks[name].end(), times, value);
-      }
-    }
-  }
-  return blocks;
+  return orv_test::GoldenBlocks("docs/twain-bridge.md");
 }
 
 void PascalCopy(char* field, const char* text) {
