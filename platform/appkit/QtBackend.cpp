@@ -48,6 +48,7 @@
 #include <QToolButton>
 #include <QValidator>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -71,6 +72,10 @@ namespace orv::appkit {
 namespace {
 
 QString Q(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+// A slider's track in Qt's integer positions: its range, whatever its
+// bounds, spread over these many steps (a 0-1 slider keeps 0.75).
+constexpr int kSliderSteps = 1000;
 
 // A view's widget, as long as the view shows it: when the view goes (or
 // stops showing, its peer dropped) the widget forgets it, its signals are
@@ -896,9 +901,10 @@ QWidget* QtBackend::Make(NSView& view, QWidget* parent, std::string& kind, QObje
   if (auto* s = dynamic_cast<NSSlider*>(&view)) {
     kind = "slider";
     auto* w = new QSlider(Qt::Horizontal, parent);
+    w->setRange(0, kSliderSteps);
     QObject::connect(w, &QSlider::valueChanged, guard, [this, s](int v) {
       if (fSyncing) return;
-      s->SetDoubleValue(v);
+      s->SetDoubleValue(s->MinValue() + (s->MaxValue() - s->MinValue()) * v / kSliderSteps);
       s->SendAction();
     });
     return w;
@@ -1043,8 +1049,9 @@ void QtBackend::Fill(NSView& view, QWidget* w) {
     spin->setValue(st->IntValue());
   } else if (auto* s = dynamic_cast<NSSlider*>(&view)) {
     auto* slider = static_cast<QSlider*>(w);
-    slider->setRange(int(s->MinValue()), int(s->MaxValue()));
-    slider->setValue(s->IntValue());
+    const double span = s->MaxValue() - s->MinValue();
+    const double at = span > 0 ? (s->DoubleValue() - s->MinValue()) / span : 0;
+    slider->setValue(int(std::lround(std::clamp(at, 0.0, 1.0) * kSliderSteps)));
   } else if (auto* t = dynamic_cast<NSTextField*>(&view)) {
     if (auto* e = dynamic_cast<QLineEdit*>(w)) {
       if (e->text().toStdString() != t->StringValue()) e->setText(Q(t->StringValue()));

@@ -28,6 +28,7 @@
 #include "scanner/services/PlugInLoaders.h"
 #include "scanner/services/UtilsQRN.h"
 #include "scanner/ui/Controller.h"
+#include "scanner/ui/TextWrapping.h"
 #include "scanner/ui/Thermometer.h"
 
 namespace {
@@ -457,10 +458,7 @@ class FileNameDelegate final : public NSSavePanelDelegate {
   explicit FileNameDelegate(std::string invalid) : fInvalid(std::move(invalid)) {}
   std::optional<std::string> PanelUserEnteredFilename(NSSavePanel& panel,
                                                       const std::string& filename, bool) override {
-    std::string name = filename.substr(0, 255);
-    // Never cut a character in two.
-    while (!name.empty() && (std::uint8_t(name.back()) & 0xC0) == 0x80) name.pop_back();
-    if (!name.empty() && std::uint8_t(name.back()) >= 0xC0) name.pop_back();
+    const std::string name = Utf8Prefix(filename, 255);
     if (name.empty()) {
       panel.SetMessage(fInvalid);
       return std::nullopt;

@@ -1,6 +1,7 @@
 // The profile and resolution panels.
 #include "scanner/ui/ProfilePanels.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 #include "platform/cf/CFString.h"
 #include "platform/orvutils/RegionUtils.h"
 #include "scanner/services/UtilsQRN.h"
+#include "scanner/ui/TextWrapping.h"
 
 namespace util = com_orv_cups_tessel1_util_1_0;
 
@@ -56,18 +58,8 @@ std::string YesNo(bool yes, const LocalizedText& display) { return display(yes ?
 
 std::string ProfileNameBytes(const std::string& name) {
   std::string bytes = Convert(name, kCFStringEncodingUTF8, NameEncoding());
-  if (bytes.size() < CSettings::kNameSize) return bytes;
-  bytes.resize(CSettings::kNameSize - 1);
-  if (NameEncoding() == kCFStringEncodingUTF8) {
-    // The last character's start, and whether all of it is left.
-    std::size_t start = bytes.size();
-    while (start > 0 && (std::uint8_t(bytes[start - 1]) & 0xC0) == 0x80) --start;
-    if (start > 0) {
-      const std::uint8_t lead = std::uint8_t(bytes[--start]);
-      const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-      if (start + length > bytes.size()) bytes.resize(start);
-    }
-  }
+  if (NameEncoding() == kCFStringEncodingUTF8) return Utf8Prefix(bytes, CSettings::kNameSize - 1);
+  bytes.resize(std::min(bytes.size(), CSettings::kNameSize - 1));
   return bytes;
 }
 

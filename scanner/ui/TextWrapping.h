@@ -4,6 +4,7 @@
 // the width, less 20, and the font of the first button measured, and
 // keeps them for every later one. Main thread only.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -18,3 +19,7 @@ const SharedTextView& SharedTextViewForCell(const std::shared_ptr<NSView>& cell)
 
 // The text with a line break where each laid-out line ends.
 std::string StringWrappedForCell(const std::string& text, const std::shared_ptr<NSView>& cell);
+
+// The longest start of the UTF-8 text within the given bytes that cuts
+// no character in two.
+std::string Utf8Prefix(const std::string& text, std::size_t bytes);

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
+#include <cmath>
+#include <cstdio>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -41,6 +43,45 @@ struct ControlCase {
 
 std::string OnOff(bool b) { return b ? "on" : "off"; }
 
+std::string Hundredths(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", v);
+  return text;
+}
+
+// Where along its track a slider's handle is, 0 to 1, and the user's drag
+// to a place along it.
+double TrackAt(QWidget& w) {
+  auto& s = static_cast<QSlider&>(w);
+  return double(s.value() - s.minimum()) / (s.maximum() - s.minimum());
+}
+void DragTo(QWidget& w, double at) {
+  auto& s = static_cast<QSlider&>(w);
+  s.setValue(s.minimum() + int(std::lround(at * (s.maximum() - s.minimum()))));
+}
+
+// A slider from `min` to `max` set to `value`, then dragged `at` along its
+// track (Qt) or set to what that drag gives (recording): on Qt the handle
+// stands where the value lies in the range, whatever the bounds.
+ControlCase SliderCase(const char* name, double min, double max, double value, double at,
+                       double dragged) {
+  return {name,
+          [min, max] {
+            auto s = std::make_shared<NSSlider>(NSMakeRect(10, 10, 100, 20));
+            s->SetRange(min, max);
+            return s;
+          },
+          [value](NSControl& c) { c.SetDoubleValue(value); },
+          [](NSControl& c) { return Hundredths(c.DoubleValue()); },
+          [min, max](QWidget& w) { return Hundredths(min + TrackAt(w) * (max - min)); },
+          [at](QWidget& w) { DragTo(w, at); },
+          [dragged](NSControl& c) {
+            c.SetDoubleValue(dragged);
+            c.SendAction();
+          },
+          Hundredths(dragged)};
+}
+
 const ControlCase kCases[] = {
     {"check box",
      [] {
@@ -67,21 +108,9 @@ const ControlCase kCases[] = {
      },
      [](QWidget& w) { static_cast<QAbstractButton&>(w).click(); },
      [](NSControl& c) { c.PerformClick(); }, "Accept on"},
-    {"slider",
-     [] {
-       auto s = std::make_shared<NSSlider>(NSMakeRect(10, 10, 100, 20));
-       s->SetRange(0, 50);
-       return s;
-     },
-     [](NSControl& c) { c.SetIntValue(25); },
-     [](NSControl& c) { return std::to_string(c.IntValue()); },
-     [](QWidget& w) { return std::to_string(static_cast<QSlider&>(w).value()); },
-     [](QWidget& w) { static_cast<QSlider&>(w).setValue(40); },
-     [](NSControl& c) {
-       c.SetIntValue(40);
-       c.SendAction();
-     },
-     "40"},
+    SliderCase("slider", 0, 50, 25, 0.8, 40),
+    SliderCase("slider from 0 to 1", 0, 1, 0.75, 0.3, 0.3),
+    SliderCase("slider from 20 to 120", 20, 120, 95, 0.25, 45),
     {"editable field",
      [] {
        auto t = std::make_shared<NSTextField>(NSMakeRect(10, 10, 100, 20));

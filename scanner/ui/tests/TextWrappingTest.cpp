@@ -102,3 +102,31 @@ TEST(TextWrappingTest, OnQtLinesFitTheFirstButtonInDejaVuSans) {
 }
 
 }  // namespace
+
+// A cut at a character's first byte keeps the whole character before it;
+// a cut inside one drops that character.
+TEST(Utf8PrefixTest, NeverCutsACharacter) {
+  const std::string e = "\xC3\xA9";          // two bytes
+  const std::string k = "\xE5\x86\x99";      // three bytes
+  const std::string g = "\xF0\x9F\x98\x80";  // four bytes
+  struct Row {
+    std::string text;
+    std::size_t bytes;
+    std::string prefix;
+  } rows[] = {
+      {"abc", 3, "abc"},
+      {"abcd", 3, "abc"},
+      {"ab" + e + "x", 4, "ab" + e},
+      {"ab" + e + "x", 3, "ab"},
+      {k + k, 3, k},
+      {k + k, 5, k},
+      {k + k, 6, k + k},
+      {"a" + g + "b", 5, "a" + g},
+      {"a" + g, 4, "a"},
+      {g, 0, ""},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::to_string(r.text.size()) + " bytes cut at " + std::to_string(r.bytes));
+    EXPECT_EQ(Utf8Prefix(r.text, r.bytes), r.prefix);
+  }
+}
