@@ -244,8 +244,21 @@ bool ARasterFilter::BeginPage() {
 // leaves the printer's status message alone, is written without the
 // progress section, and rows drained while the page closes write no
 // progress line (FillNextBand).
+//
+// Whether the page was cancelled is read as it closes, under the lock;
+// with a sender, one that comes while its last bytes wait still takes the
+// page's line.  Without a sender nothing is queued: the page has wholly
+// gone as it closes, and its line goes out under that same lock, before
+// any cancel's line.
 void ARasterFilter::EndPage() {
   unsigned long long sent = 0;
+  bool countable = false;
+  const auto count = [this] {
+    fState.EnterJobState(AState::kJobStatePageEnded);
+    if (fNotification != nullptr && (fReporter == nullptr || !fReporter->ReporterStopping())) {
+      fNotification->NotifyPageCount(static_cast<unsigned long>(CurrentPageNumber()), 1);
+    }
+  };
   {
     AState::ACriticalSection section(fState);
     fClosingPage = true;
@@ -256,14 +269,23 @@ void ARasterFilter::EndPage() {
       fPageFailed = true;
     }
     fClosingPage = false;
-    if (fSender) sent = fSender->QueuedMark();
+    countable = !fPageFailed && !IsAborting(false);
+    if (!fSender || fPageFailed) {
+      if (countable) {
+        count();
+      } else {
+        fState.EnterJobState(AState::kJobStatePageEnded);
+      }
+      return;
+    }
+    sent = fSender->QueuedMark();
   }
-  const bool written = fPageFailed || !fSender || fSender->AwaitWritten(sent);
+  const bool written = fSender->AwaitWritten(sent);
   AState::ACriticalSection section(fState);
-  fState.EnterJobState(AState::kJobStatePageEnded);
-  if (written && !fPageFailed && !IsAborting(false) && fNotification != nullptr &&
-      (fReporter == nullptr || !fReporter->ReporterStopping())) {
-    fNotification->NotifyPageCount(static_cast<unsigned long>(CurrentPageNumber()), 1);
+  if (written && countable && !IsAborting(false)) {
+    count();
+  } else {
+    fState.EnterJobState(AState::kJobStatePageEnded);
   }
 }
 
