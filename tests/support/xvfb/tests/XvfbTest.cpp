@@ -1,7 +1,10 @@
 #include "tests/support/xvfb/Xvfb.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <cerrno>
@@ -35,14 +38,21 @@ Screen Connect(const std::string& display) {
   return {screen->width_in_pixels, screen->height_in_pixels, screen->root_depth};
 }
 
-std::string SocketOf(const Xvfb& server) {
-  return "/tmp/.X11-unix/X" + std::to_string(server.Number());
-}
-
-// The inode at `path`, 0 when there is nothing.
-ino_t InodeAt(const std::string& path) {
+// Whether display `number` has a socket file that no server listens on,
+// as a server that ended without removing it leaves.  A server of a
+// parallel test may take the number at once: a socket that answers is its.
+bool StaleSocket(int number) {
+  const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
   struct stat seen {};
-  return stat(path.c_str(), &seen) == 0 ? seen.st_ino : 0;
+  if (stat(path.c_str(), &seen) != 0) return false;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  path.copy(address.sun_path, sizeof address.sun_path - 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const bool answered =
+      connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return !answered;
 }
 
 TEST(XvfbTest, AClientConnectsToTheStatedScreen) {
@@ -64,16 +74,14 @@ TEST(XvfbTest, TwoServersAtOnceHaveTwoDisplays) {
 }
 
 // Stopping by hand and by the destructor both leave neither the process nor
-// its socket.  A server of a parallel test may take the number again at
-// once, so the socket's file must be gone or another.
+// its socket.
 TEST(XvfbTest, NothingIsLeftAfterTheStop) {
   for (const bool byDestructor : {false, true}) {
     SCOPED_TRACE(byDestructor ? "destructor" : "Stop");
     auto server = std::make_unique<Xvfb>();
     const pid_t pid = server->Pid();
-    const std::string socket = SocketOf(*server);
-    const ino_t inode = InodeAt(socket);
-    ASSERT_NE(inode, 0u) << socket;
+    const int number = server->Number();
+    ASSERT_EQ(access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK), 0);
     if (byDestructor) {
       server.reset();
     } else {
@@ -83,7 +91,7 @@ TEST(XvfbTest, NothingIsLeftAfterTheStop) {
     errno = 0;
     EXPECT_EQ(kill(pid, 0), -1);
     EXPECT_EQ(errno, ESRCH);
-    EXPECT_NE(InodeAt(socket), inode) << socket;
+    EXPECT_FALSE(StaleSocket(number)) << "display " << number;
   }
 }
 

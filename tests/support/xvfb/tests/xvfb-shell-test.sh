@@ -16,8 +16,7 @@ orv_xvfb_start || { echo "FAIL: no server" >&2; exit 1; }
 first_display=$ORV_XVFB_DISPLAY
 first_pid=$ORV_XVFB_PID
 socket=/tmp/.X11-unix/X${first_display#:}
-inode=$(stat -c %i "$socket" 2>/dev/null)
-[ -n "$inode" ] || fail "no socket $socket"
+[ -S "$socket" ] || fail "no socket $socket"
 info=$(DISPLAY=$first_display xdpyinfo 2>&1) || fail "xdpyinfo on $first_display: $info"
 grep -q 'dimensions: *1280x1024 pixels' <<<"$info" || fail "not 1280x1024: $(grep dimensions: <<<"$info")"
 grep -q 'depth of root window: *24 planes' <<<"$info" || fail "not depth 24: $(grep "depth of root" <<<"$info")"
@@ -32,8 +31,11 @@ ORV_XVFB_PID=$saved_pid
 orv_xvfb_stop
 [ -z "$ORV_XVFB_PID" ] || fail "pid kept after the stop"
 kill -0 "$first_pid" 2>/dev/null && fail "server $first_pid still running"
-# A parallel test's server may take the number at once: gone, or another file.
-[ "$(stat -c %i "$socket" 2>/dev/null)" != "$inode" ] || fail "socket $socket left"
+# A parallel test's server may take the number at once: a socket there is
+# left behind only when no server answers on it.
+if [ -S "$socket" ] && ! DISPLAY=$first_display xdpyinfo >/dev/null 2>&1; then
+  fail "socket $socket left"
+fi
 jobs_left=$(jobs -p)
 [ -z "$jobs_left" ] || fail "children left: $jobs_left"
 
