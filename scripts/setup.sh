@@ -27,6 +27,7 @@ packages=(
   exiv2
   libpango1.0-dev fonts-dejavu-core
   qt6-base-dev
+  xvfb x11-utils
   printer-driver-gutenprint
 )
 
