@@ -118,7 +118,8 @@ Xvfb::Xvfb() {
                              ReadAll(errors.fd));
   }
   fNumber = std::stoi(said.substr(0, end));
-  fDisplay = ":" + std::to_string(fNumber);
+  fDisplay = std::to_string(fNumber);
+  fDisplay.insert(0, 1, ':');
 }
 
 void Xvfb::Stop() {

@@ -57,7 +57,7 @@ bool StaleSocket(int number) {
 
 TEST(XvfbTest, AClientConnectsToTheStatedScreen) {
   Xvfb server;
-  EXPECT_EQ(server.Display(), ":" + std::to_string(server.Number()));
+  EXPECT_EQ(server.Display(), std::string(":").append(std::to_string(server.Number())));
   const Screen screen = Connect(server.Display());
   EXPECT_EQ(screen.width, 1280);
   EXPECT_EQ(screen.height, 1024);
