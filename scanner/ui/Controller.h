@@ -139,6 +139,17 @@ class Controller : public orv::appkit::Responder,
   bool RunResolutionTooHigh();
   void StopPreviewProgress(const NSNotification& n);
   void UpdateAcceptButton(const NSNotification& n);
+  // The scan controls mirror the engine: size, scale, resolution,
+  // sharpening, output type, restore faded, dust and scratch, adaptive
+  // lighting, Kodachrome, then the dimension line.
+  void UpdateUIControls(const NSNotification& n);
+  void DimensionsChanged(const NSNotification& n);
+  // The resolution combo box's list, from the preferences, and its data.
+  void LoadResolutionList();
+  std::int32_t NumberOfItemsInComboBox() const;
+  std::int32_t ComboBoxObjectValueForItemAtIndex(std::int32_t index) const;
+  // The last item whose integer value is the text's, else the not-found index.
+  std::int32_t ComboBoxIndexOfItemWithStringValue(const std::string& text) const;
 
   // Errors as sheets.
   void DisplayErrorWithNumber(std::int32_t code);
@@ -248,6 +259,8 @@ class Controller : public orv::appkit::Responder,
   std::int32_t m_currentSource = 0;
   bool m_bButtonPushed = false;
   bool m_bProfileLoaded = false;
+  bool m_bDontUpdateUI = false;
+  std::vector<std::int32_t> m_resolutionComboValues;
   std::int32_t m_LastError = 0;
   bool m_bUserCancel = false;
   // A save runs; the outside request asked for a preview.

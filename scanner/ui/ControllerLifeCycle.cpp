@@ -218,8 +218,8 @@ void Controller::AwakeFromNib() {
   Observe("ErrorMessageNotification", &Controller::ErrorHandler);
   Observe("GetDeviceNotification", &Controller::GetDevice);
   Observe("SelectionRectChangedNotification", &Controller::UpdateAcceptButton);
-  Observe("DimensionsChangedNotification", &Controller::NotBuiltObserver);
-  Observe("UpdateUIControlsNotification", &Controller::NotBuiltObserver);
+  Observe("DimensionsChangedNotification", &Controller::DimensionsChanged);
+  Observe("UpdateUIControlsNotification", &Controller::UpdateUIControls);
   Observe("CreateThermometerNotification", &Controller::CreateThermometerDialog);
   Observe("DisposeThermometerNotification", &Controller::DisposeThermometerDialog);
   Observe("UpdateThermometerNotification", &Controller::UpdateThermometerDialog);
@@ -228,7 +228,7 @@ void Controller::AwakeFromNib() {
   CFNotificationCenterAddObserver(CFNotificationCenterGetDistributedCenter(), this,
                                   ThermometerCallback, CFSTR("kThermometer"), nullptr,
                                   CFNotificationSuspensionBehaviorDeliverImmediately);
-  NotBuilt("-LoadResolutionList");
+  LoadResolutionList();
   if (mPreferencesMenuItem) mPreferencesMenuItem->SetEnabled(true);
   if (mWindow && !mWindow->SetFrameUsingName("ScanwiseFrame")) mWindow->Center();
   NotBuilt("-addToolbar:");

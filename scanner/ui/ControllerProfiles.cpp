@@ -100,5 +100,5 @@ void Controller::PreferencesMenuItem(NSObject*) {
   panel->initValues();
   RunSheet(panel);
   NotBuilt("-UpdateForMaxPixel");
-  NotBuilt("-LoadResolutionList");
+  LoadResolutionList();
 }

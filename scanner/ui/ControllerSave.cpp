@@ -164,7 +164,7 @@ void Controller::validateOCRResolution(bool updateControls) {
     c.get_FinalResolution(&now);
     if (now == wanted) break;
   }
-  if (updateControls) NotBuilt("-UpdateUIControls:");
+  if (updateControls) UpdateUIControls(NSNotification{});
 }
 
 bool Controller::MultiPageDialog(bool glass) {
