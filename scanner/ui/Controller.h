@@ -146,6 +146,14 @@ class Controller : public orv::appkit::Responder,
   void DimensionsChanged(const NSNotification& n);
   // The resolution combo box's list, from the preferences, and its data.
   void LoadResolutionList();
+  // The scan source (0 photos, 1 documents on the glass, 2 slides,
+  // 3 negatives) and the engine's configuration for it, without a preview.
+  void SetSource(std::int32_t source);
+  void UseScannerGlass();
+  void UseScannerGlassForDocuments();
+  void UseXPA();
+  void UseNegatives();
+  void SwitchSourceTMA(bool transparency, bool negatives);
   std::int32_t NumberOfItemsInComboBox() const;
   std::int32_t ComboBoxObjectValueForItemAtIndex(std::int32_t index) const;
   // The last item whose integer value is the text's, else the not-found index.
@@ -294,6 +302,7 @@ class Controller : public orv::appkit::Responder,
 
  private:
   void NotBuilt(const std::string& name);
+  void UseSource(std::int32_t source);
   void Observe(const char* name, void (Controller::*method)(const NSNotification&));
   void RunSheet(const std::shared_ptr<NSWindow>& panel);
   std::int32_t RunAdvice(std::int32_t topic, const std::function<void(KindloPanel&)>& setUp);

@@ -256,7 +256,7 @@ void Controller::ApplicationDidFinishLaunching() {
     return;
   }
   InitalizeScanwise();
-  NotBuilt("-setSource:");
+  SetSource(0);
   m_bLaunchingFinished = true;
   if (m_bDocInfoValid) {
     NotBuilt("-ScanFromButtonWithInfo");

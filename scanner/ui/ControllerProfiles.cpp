@@ -82,7 +82,7 @@ void Controller::ProfileLoadMenuItem(NSObject*) {
   c.get_XPAScanEnabled(&xpa);
   c.get_PhotoNegativeEnabled(&negatives);
   const std::int32_t source = !xpa ? 0 : negatives ? 3 : 2;
-  if (source != m_currentSource) NotBuilt("-setSource:");
+  if (source != m_currentSource) SetSource(source);
 }
 
 const std::shared_ptr<PreferencePanel>& Controller::PreferencesPanel() {

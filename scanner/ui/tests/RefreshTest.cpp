@@ -27,8 +27,10 @@ class RefreshTest : public orv_test::ControllerFixture {
                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
                  "<key>Resolutions</key><array><array><integer>300</integer></array>"
                  "<array><integer>600</integer></array><array><integer>300</integer></array>"
-                 "<array><integer>1200</integer></array></array></dict></plist>\n");
+                 "<array><integer>1200</integer></array></array>"
+                 "<key>AutoType</key><integer>1</integer></dict></plist>\n");
     CFPreferencesAppSynchronize(CFSTR("com.orv.scanwise"));
+    RecordingKivra::NextValues() = {{"XPAReady", 1}, {"PhotoNegativeCapable", 1}};
   }
   ~RefreshTest() override { CFPreferencesAppSynchronize(CFSTR("com.orv.scanwise")); }
   template <class T>
@@ -144,6 +146,69 @@ TEST_F(RefreshTest, TheResolutionBoxShowsTheEngineAndListsThePreferences) {
   } rows[] = {{"300", 2}, {"600", 1}, {"1200", 3}, {"150", 0x7FFFFFFF}};
   for (const auto& r : rows)
     EXPECT_EQ(controller->ComboBoxIndexOfItemWithStringValue(r.typed), r.index) << r.typed;
+}
+
+// Each source configures the engine in its order, marks its own menu item
+// and sets the Kodachrome box; the slides keep its state.
+TEST_F(RefreshTest, EachSourceConfiguresTheEngineAndMarksItsItem) {
+  Launch();
+  auto kodachrome = Outlet<NSButton>("mOptimizeForKodachrome");
+  auto autoResolution = Outlet<NSButton>("mAutoResolutionButton");
+  ASSERT_TRUE(kodachrome && autoResolution);
+  // The profile holds the scale as a factor.
+  Engine()->values["SpfTmaScale"] = 4;
+  const struct {
+    std::int32_t source;
+    std::vector<std::string> journal;
+    bool kodachromeOn, kodachromeEnabled, autoResolution;
+  } rows[] = {
+      {2,
+       {"put_DocumentModeEnabled 0", "put_AutoCropScanType 0", "put_AutoTypeEnabled 1",
+        "ResetForNewPage", "put_XPAScanEnabled 1", "put_PhotoNegativeEnabled 0", "get_SpfTmaScale",
+        "put_PercentScaleDefault 400"},
+       true,
+       true,
+       true},
+      {1,
+       {"put_DocumentModeEnabled 1", "put_AutoCropScanType 1", "put_AutoTypeEnabled 0",
+        "ResetForNewPage", "put_XPAScanEnabled 0", "put_PhotoNegativeEnabled 0"},
+       false,
+       false,
+       false},
+      {3,
+       {"put_DocumentModeEnabled 0", "put_AutoCropScanType 0", "put_AutoTypeEnabled 1",
+        "ResetForNewPage", "put_XPAScanEnabled 1", "put_PhotoNegativeEnabled 1", "get_SpfTmaScale",
+        "put_PercentScaleDefault 400"},
+       false,
+       false,
+       true},
+      {0,
+       {"put_DocumentModeEnabled 0", "put_AutoCropScanType 0", "put_AutoTypeEnabled 1",
+        "ResetForNewPage", "put_XPAScanEnabled 0", "put_PhotoNegativeEnabled 0"},
+       false,
+       false,
+       true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE("source " + std::to_string(r.source));
+    kodachrome->SetState(NSOnState);
+    autoResolution->SetEnabled(!r.autoResolution);
+    Engine()->journal.clear();
+    controller->SetSource(r.source);
+    EXPECT_EQ(Engine()->journal, r.journal);
+    EXPECT_EQ(controller->m_currentSource, r.source);
+    EXPECT_EQ(controller->m_bXPAInUse, r.source >= 2);
+    EXPECT_EQ(controller->m_bNegativesInUse, r.source == 3);
+    EXPECT_EQ(kodachrome->State(), r.kodachromeOn ? NSOnState : NSOffState);
+    EXPECT_EQ(kodachrome->IsEnabled(), r.kodachromeEnabled);
+    EXPECT_EQ(autoResolution->IsEnabled(), r.autoResolution);
+    for (std::int32_t i = 0; i < 4; ++i) {
+      // The Scan menu's source items are tagged 101 to 104.
+      auto item = controller->MenuItemWithTag(101 + i);
+      ASSERT_TRUE(item) << i;
+      EXPECT_EQ(item->State(), i == r.source ? NSOnState : NSOffState) << i;
+    }
+  }
 }
 
 }  // namespace
