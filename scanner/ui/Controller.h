@@ -189,6 +189,15 @@ class Controller : public orv::appkit::Responder,
   void PreferencesMenuItem(NSObject* sender);
   const std::shared_ptr<PreferencePanel>& PreferencesPanel();
 
+  // The resolution field ("Resolution:"): its integer value put as the
+  // final resolution, then the preview view made first responder.
+  void ResolutionMenu(NSObject* sender);
+  void setResolution();
+  // A typed resolution the engine does not hold yet is put, with the
+  // window's refresh off meanwhile (the typed value is not overwritten
+  // before the calling action goes on).
+  void validateResolution();
+
   // Preview (the window's and the menu's New Scan).
   void Scan(NSObject* sender);
 

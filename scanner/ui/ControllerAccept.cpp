@@ -47,7 +47,7 @@ std::string DisplayNameOf(const std::string& program) {
 void Controller::Accept(NSObject*) {
   if (!m_pScanControl) return;
   ScanControl& c = *m_pScanControl;
-  NotBuilt("-ResolutionMenu:");
+  ResolutionMenu(nullptr);
   if (c.IsZoomed()) NotBuilt("-ZoomOutButton:");
   std::int32_t type = 0;
   std::int8_t apf = 0, loaded = 0, duplex = 0, duplexControl = 0;

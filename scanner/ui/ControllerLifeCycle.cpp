@@ -84,6 +84,7 @@ Controller::Controller() {
   DeclareAction("Preferences:", [this](NSObject* sender) { PreferencesMenuItem(sender); });
   DeclareAction("Help:", [](NSObject*) { AppleHelpUtil::LaunchHelp("c_scan_help_intro.html"); });
   DeclareAction("SheetAnswer:", [this](NSObject* sender) { stopModalSheet(sender); });
+  DeclareAction("Resolution:", [this](NSObject* sender) { ResolutionMenu(sender); });
   // The nib's actions whose work comes with the window's later parts.
   for (const char* action :
        {"ScanPhotos:",       "ScanDocuments:",  "ScanSlides:",      "ScanNegatives:",
@@ -92,9 +93,9 @@ Controller::Controller() {
         "SelectAll:",        "ViewFull:",       "ViewCurrent:",     "PreviousSelection:",
         "NextSelection:",    "ToggleDrawer:",   "Resize:",          "AdjustColor:",
         "AdjustBlackWhite:", "AdjustExposure:", "ResetTools:",      "AdviceAllOn:",
-        "AdviceAllOff:",     "Destination:",    "Resolution:",      "OutputType:",
-        "DustScratch:",      "RestoreFaded:",   "Sharpen:",         "AutoResolution:",
-        "AdaptiveLighting:", "Kodachrome:"}) {
+        "AdviceAllOff:",     "Destination:",    "OutputType:",      "DustScratch:",
+        "RestoreFaded:",     "Sharpen:",        "AutoResolution:",  "AdaptiveLighting:",
+        "Kodachrome:"}) {
     const std::string name = action;
     DeclareAction(name, [this, name](NSObject*) { NotBuilt("-" + name); });
   }

@@ -48,7 +48,7 @@ const std::shared_ptr<AddResolution>& Controller::AddResolutionPanel() {
 
 void Controller::ProfileSaveMenuItem(NSObject*) {
   if (!m_pScanControl || !m_settings) return;
-  NotBuilt("-ResolutionMenu:");
+  ResolutionMenu(nullptr);
   std::int8_t kodachrome = 0;
   m_pScanControl->get_KodachromeAvail(&kodachrome);
   const std::shared_ptr<SaveProfile>& panel = ProfileSavePanel();
@@ -60,7 +60,7 @@ void Controller::ProfileSaveMenuItem(NSObject*) {
 void Controller::ProfileLoadMenuItem(NSObject*) {
   if (!m_pScanControl || !m_settings) return;
   ScanControl& c = *m_pScanControl;
-  NotBuilt("-ResolutionMenu:");
+  ResolutionMenu(nullptr);
   std::int8_t kodachrome = 0;
   c.get_KodachromeAvail(&kodachrome);
   const std::shared_ptr<LoadProfile>& panel = ProfileLoadPanel();

@@ -2,11 +2,32 @@
 #include "scanner/ui/Controller.h"
 #include "scanner/ui/ScanPreview.h"
 
+void Controller::ResolutionMenu(NSObject*) {
+  setResolution();
+  if (mWindow && mScanView) mWindow->MakeFirstResponder(mScanView);
+}
+
+void Controller::setResolution() {
+  if (!m_pScanControl || !mResolutionMenu) return;
+  m_pScanControl->put_FinalResolution(mResolutionMenu->IntValue());
+}
+
+void Controller::validateResolution() {
+  if (!m_pScanControl || !mResolutionMenu) return;
+  std::int32_t engine = 0;
+  m_pScanControl->get_FinalResolution(&engine);
+  const std::int32_t typed = mResolutionMenu->IntValue();
+  if (engine == typed) return;
+  m_bDontUpdateUI = true;
+  m_pScanControl->put_FinalResolution(typed);
+  m_bDontUpdateUI = false;
+}
+
 void Controller::Scan(NSObject*) {
   if (m_error != 0 || !m_pScanControl) return;
   ScanControl& c = *m_pScanControl;
   m_nPages = 1;
-  NotBuilt("-ResolutionMenu:");
+  ResolutionMenu(nullptr);
   std::int8_t loaded = 0;
   std::int32_t type = 0;
   c.get_ADFReady(&loaded);

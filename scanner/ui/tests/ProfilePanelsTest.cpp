@@ -307,8 +307,9 @@ TEST_F(ProfilePanelsTest, ALoadedProfileIsAppliedAfterTheZoomWait) {
     EXPECT_EQ(kodachrome, "Off");
     EXPECT_FALSE(fired);
     EXPECT_EQ(orv::carbon::CurrentClock().MonotonicMicroseconds(), zoomed ? 1000000 : 0);
+    // The window's field (300) is put first, the profile's 450 after.
     EXPECT_EQ(Engine()->Calls("put_FinalResolution"),
-              std::vector<std::string>{"put_FinalResolution 450"});
+              (std::vector<std::string>{"put_FinalResolution 300", "put_FinalResolution 450"}));
     timer->Invalidate();
   }
 }
