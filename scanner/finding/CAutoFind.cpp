@@ -26,6 +26,10 @@ namespace {
 
 constexpr double kPi = 3.14159265359;
 
+// The widest gap between two frames of a 35 mm strip (a pitch of 38 mm for
+// frames of 36 mm: 2 mm, give or take half a millimetre), in inches.
+constexpr double kWidestFrameGap = 2.5 / 25.4;
+
 std::string Text(const char* text) {
   return text != nullptr ? std::string(text, strnlen(text, 127)) : std::string();
 }
@@ -432,7 +436,12 @@ void CAutoFind::AddInterframeGaps(const std::vector<std::uint8_t>& image) {
     };
     const std::int32_t top = row(previous.bottom) + 1;
     const std::int32_t bottom = row(following.top) - 1;
-    if (bottom - top > 4) continue;
+    // Neighbours when the rows between the frames, less the one left out
+    // beside each, fit the film's widest gap at the analysis resolution
+    // (6 at 75 dpi; 4 at the least); a missing frame's space does not.
+    const std::int32_t widest = std::max(
+        4, static_cast<std::int32_t>(std::ceil(kWidestFrameGap * m_analysisResolution)) - 2);
+    if (bottom - top > widest) continue;
     const auto centre =
         static_cast<std::int32_t>(float((previous.left + previous.right) / 2) * m_scale);
     const auto half = static_cast<std::int32_t>(

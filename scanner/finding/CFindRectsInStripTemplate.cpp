@@ -132,11 +132,15 @@ void CFindRectsInStripTemplate::SnapEdge(const CEdgeSurveyor& s, CStats& stats,
       previous = l;
     }
   }
+  // A jump of the first list lies between the bright gap row it reached
+  // and the row before, the frame's outermost; one of the second list (a
+  // step up after none) is its later entry's: that frame row, its first
+  // for the top, its last for the bottom.
   for (std::size_t k = 0; k + 1 < first.size(); ++k) {
     const std::int32_t d = first[k + 1] - first[k];
     if (d <= 200) continue;
     const std::int32_t position =
-        top ? s.region.top + 20 - std::int32_t(k) : s.region.bottom - 20 + std::int32_t(k);
+        top ? s.region.top + 20 - std::int32_t(k) - 1 : s.region.bottom - 20 + std::int32_t(k) + 1;
     stats.AddValue(position, 1);
   }
 }

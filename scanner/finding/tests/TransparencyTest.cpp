@@ -578,8 +578,8 @@ TEST_F(TransparencyTest, SlideEdgesAreMeasuredWhereTheyLie) {
 
 // A 150 dpi picture of 300 x 300 pixels (150 x 150 analysis pixels) of
 // (r, g, b), its top `bright` rows white.
-orv_scan_images::Picture Plain(int r, int g, int b, int bright = 0) {
-  orv_scan_images::Picture p = Uniform(300, 300, 150, r, g, b);
+orv_scan_images::Picture Plain(int r, int g, int b, int bright = 0, int dpi = 150) {
+  orv_scan_images::Picture p = Uniform(300, 300, dpi, r, g, b);
   for (int y = 0; y < bright; ++y) {
     for (int x = 0; x < 300; ++x) {
       for (int c = 0; c < 3; ++c) p.at(x, y, c) = 255;
@@ -664,15 +664,24 @@ std::vector<orv::zoning::RegionFull> Frames(int strips, int frames, int apart) {
 
 TEST_F(TransparencyTest, EachNegativeStripGivesOneGapRecordOfItsColour) {
   SetSwitches({{"analysis", 1}});
+  // Frames are neighbours when the rows between them, less the one left
+  // out beside each, fit a 35 mm film's widest gap (2.5 mm) at the
+  // analysis resolution: 8 rows at 75 dpi, and at least the 6 that leave 4
+  // rows to measure at lower resolutions.
   const struct {
     const char* name;
+    int dpi;  // the prescan's (analysis at 75 dpi at most)
     int strips, frames, apart;
     std::vector<std::int32_t> lefts;  // the records holding a gap, by their left (input pixels)
   } rows[] = {
-      {"three strips: three records", 3, 3, 4, {20, 110, 200}},
-      {"gap rows 5 apart: none", 3, 3, 7, {}},
-      {"gap rows 4 apart: neighbours", 1, 2, 6, {20}},
-      {"six strips: the five records, the sixth gap dropped", 6, 2, 4, {4, 52, 100, 148, 196}},
+      {"three strips: three records", 150, 3, 3, 4, {20, 110, 200}},
+      {"a 2 mm gap (6 rows at 75 dpi): neighbours", 150, 1, 2, 6, {20}},
+      {"2.5 mm (8 rows): neighbours", 150, 1, 2, 8, {20}},
+      {"9 rows apart: none", 150, 3, 3, 9, {}},
+      {"a missing frame's space: none", 150, 1, 2, 35 + 2 * 6, {}},
+      {"at 50 dpi 6 rows apart: neighbours", 50, 1, 2, 6, {10}},
+      {"at 50 dpi 7 rows apart: none", 50, 1, 2, 7, {}},
+      {"six strips: the five records, the sixth gap dropped", 150, 6, 2, 4, {4, 52, 100, 148, 196}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -680,7 +689,8 @@ TEST_F(TransparencyTest, EachNegativeStripGivesOneGapRecordOfItsColour) {
     data.answers["FindNegatives"] = GridaneAnswer{0, Frames(row.strips, row.frames, row.apart)};
     GridaneScript script(data);
     std::filesystem::remove(Folders::Get().Temp() + "_AnalysisLog.txt");
-    const XpaRun run = RunXpa(Plain(180, 120, 60), Config(">M Z909 K4\n>TIL 0 0\n"), true, "Z909");
+    const XpaRun run =
+        RunXpa(Plain(180, 120, 60, 0, row.dpi), Config(">M Z909 K4\n>TIL 0 0\n"), true, "Z909");
     // One gap measured a strip: the first.
     const std::string log = ReadFile(Folders::Get().Temp() + "_AnalysisLog.txt");
     std::size_t measured = 0;
@@ -959,23 +969,31 @@ TEST_F(TransparencyTest, StripWindowsGoThroughTheirOwnZoningAndKeepFramesWithCon
 
 TEST_F(TransparencyTest, NegativeFrameEdgesMoveOntoTheFilmsJumps) {
   Param(65, 1);
-  // Column levels: dark film (100, table 0) above row 104, bright (220,
-  // table 255) from it on; the frame's top has no jump.
-  Image image(100, 160, 100);
-  image.Fill(0, 104, 100, 160, 220);
-  orv::finding::CFindRectsInStripTemplate finder;
-  finder.SetImage(image.pixels.data(), 100, 160);
-  std::vector<tagRECT> out;
-  finder.SnapEdges({{10, 20, 90, 110}}, out);
-  ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(out[0].top, 20);  // no jump: kept
-  // The jump between rows 103 and 104 is the second list's entry at
-  // bottom - 20 + 12 = 102; the bottom becomes that + 1.
-  EXPECT_EQ(out[0].bottom, 103);
-  Param(65, 0);
-  out.clear();
-  finder.SnapEdges({{10, 20, 90, 110}}, out);
-  EXPECT_EQ(out[0], (tagRECT{10, 20, 90, 110}));  // positives unchanged
+  // Column levels: dark film (100, table 0) from row `from` to row 103,
+  // the bright gap (220, table 255) around it; the found top is the
+  // frame's first dark row, the bottom one past its last.
+  const struct {
+    const char* name;
+    std::int32_t from;  // the frame's first dark row (0: no gap above)
+    tagRECT expected;
+  } rows[] = {{"no jump above: the top kept", 0, {10, 20, 90, 104}},
+              {"a gap above row 30", 30, {10, 30, 90, 104}}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Image image(100, 160, 220);
+    image.Fill(0, row.from, 100, 104, 100);
+    orv::finding::CFindRectsInStripTemplate finder;
+    finder.SetImage(image.pixels.data(), 100, 160);
+    std::vector<tagRECT> out;
+    finder.SnapEdges({{10, row.from == 0 ? 20 : 25, 90, 110}}, out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0], row.expected);
+    Param(65, 0);
+    out.clear();
+    finder.SnapEdges({{10, 20, 90, 110}}, out);
+    EXPECT_EQ(out[0], (tagRECT{10, 20, 90, 110}));  // positives unchanged
+    Param(65, 1);
+  }
 }
 
 TEST_F(TransparencyTest, NegativeStripsInTheirTemplateGiveTheirFramesAndGapColours) {
