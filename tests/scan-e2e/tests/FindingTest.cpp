@@ -394,6 +394,25 @@ void ExpectInTheWindow(const std::vector<Rect>& window, const orv_scan_images::T
   }
 }
 
+// Each found photo (1/300 inch) at IoU `least` or more with the truth's
+// region of the same place, as many of each.
+void ExpectEachAsItsTruth(const std::vector<Rect>& photos, const orv_scan_images::Truth& regions,
+                          double least) {
+  ASSERT_EQ(photos.size(), regions.size());
+  for (std::size_t i = 0; i < regions.size(); ++i) {
+    const orv_scan_images::Quad q = regions.at(i)["corners"].corners();
+    const double ix =
+        std::min<double>(photos[i].right, q[2].x) - std::max<double>(photos[i].left, q[0].x);
+    const double iy =
+        std::min<double>(photos[i].bottom, q[2].y) - std::max<double>(photos[i].top, q[0].y);
+    const double inter = std::max(0.0, ix) * std::max(0.0, iy);
+    const double found =
+        double(photos[i].right - photos[i].left) * (photos[i].bottom - photos[i].top);
+    const double truth = (q[2].x - q[0].x) * (q[2].y - q[0].y);
+    EXPECT_GE(inter / (found + truth - inter), least) << i;
+  }
+}
+
 TEST(ImageFinding, AnAdapterPreviewOfTheSlideTemplateFindsItsFourSlides) {
   EngineScan scan(ORV_SIM_ROOT);
   const orv_scan_images::Bed bed = ScanTheTemplate(scan, 1);
@@ -419,15 +438,14 @@ TEST(ImageFinding, AnAdapterPreviewOfTheSlideTemplateFindsItsFourSlides) {
 
 TEST(ImageFinding, AnAdapterPreviewOfNegativeStripsFindsTheTwelveFramesAndTheirGapColours) {
   EngineScan scan(ORV_SIM_ROOT);
+  // The zoning engine's negative finder on each strip window of the
+  // preview, each frame's top and bottom snapped onto the film's edges:
+  // the twelve frames strip by strip, each at IoU 0.85 or more.
   const orv_scan_images::Bed bed = ScanTheTemplate(scan, 2);
-  // The zoning engine's negative finder is not built: each strip window's
-  // engine answers the truth's frames.
-  orv_test::GridaneScriptData data;
-  data.answers["FindNegatives"].regions = orv_test::TruthStripWindowFrames(bed.truth);
-  orv_test::GridaneScript zoning(data);
   std::vector<Rect> window;
   const std::vector<Rect> photos = PreviewTheAdapter(scan, true, window);
   ExpectInTheWindow(window, bed.truth["regions"]);
+  ExpectEachAsItsTruth(photos, bed.truth["regions"], 0.85);
   // Each frame, made the current photo, answers its strip's gap colour
   // (8 bits) as (0, red, green, blue); the frames come strip by strip.
   const orv_scan_images::Truth& strips = bed.truth["strips"];
@@ -452,20 +470,7 @@ TEST(ImageFinding, AnAdapterPreviewOfFreeSlidesFindsEachAsItsTruth) {
   const orv_scan_images::Bed bed = ScanTheTemplate(scan, 0);
   std::vector<Rect> window;
   const std::vector<Rect> photos = PreviewTheAdapter(scan, false, window);
-  const orv_scan_images::Truth& regions = bed.truth["regions"];
-  ASSERT_EQ(photos.size(), regions.size());
-  for (std::size_t i = 0; i < regions.size(); ++i) {
-    const orv_scan_images::Quad q = regions.at(i)["corners"].corners();
-    const double ix =
-        std::min<double>(photos[i].right, q[2].x) - std::max<double>(photos[i].left, q[0].x);
-    const double iy =
-        std::min<double>(photos[i].bottom, q[2].y) - std::max<double>(photos[i].top, q[0].y);
-    const double inter = std::max(0.0, ix) * std::max(0.0, iy);
-    const double found =
-        double(photos[i].right - photos[i].left) * (photos[i].bottom - photos[i].top);
-    const double truth = (q[2].x - q[0].x) * (q[2].y - q[0].y);
-    EXPECT_GE(inter / (found + truth - inter), 0.8) << i;
-  }
+  ExpectEachAsItsTruth(photos, bed.truth["regions"], 0.8);
 }
 
 TEST(ImageFinding, AnAdapterPreviewAnswersTheTemplateItIdentified) {

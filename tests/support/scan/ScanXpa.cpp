@@ -122,11 +122,15 @@ void Positive(Picture& p, const BedOptions& o, const Rect& r, bool turned) {
 
 // The colour negative of a photo: the orange mask's light through base and
 // scene density (as the negatives bed's film), on the 0 … 255 scale; `base`
-// more density in the film's base (one film stock from another).
+// more density in the film's base (one film stock from another). A scanner
+// sets a negative scan's exposure on the film base, channel by channel, so
+// the first stock's clear base reads near white (kBaseLevel), not the
+// mask's orange of light seen through it; denser stocks a little below.
 constexpr double kMask[3] = {0.25, 0.55, 0.85};
+constexpr double kBaseLevel = 240;
 double Negative(double s, int c, double base) {
   const double density = base + kMask[c] + 0.6 * std::max(0.0, std::log10(std::max(s, 1e-6)) + 1.3);
-  return 255.0 * std::pow(10.0, -density);
+  return kBaseLevel * std::pow(10.0, kMask[c] - density);
 }
 
 Truth& Region(Truth& list, const Rect& r) {
