@@ -753,9 +753,10 @@ bool SameBox(const RegionTypedef& a, const RegionTypedef& b) {
 TEST_F(TransparencyTest, EachRefusedAllocationGivesTheRegionsOrTheWholeBed) {
   // Every template's path: the slide finder, the strip windows' zoning and
   // the gaps of negatives, the large-format finder, and the lid media
-  // (whose free strips go to the zoning's negative finder, not built). A
-  // strip window whose copy or zoning is refused gives no frames, the
-  // other windows theirs: whole strips of the full run, in their order.
+  // (whose strips go to the zoning's negative finder, here a double's: the
+  // whole bed). A strip window whose copy or zoning is refused gives no
+  // frames, the other windows theirs: whole strips of the full run, in
+  // their order.
   const struct {
     const char* name;
     int type;
@@ -1027,9 +1028,9 @@ TEST_F(TransparencyTest, NegativeStripsInTheirTemplateGiveTheirFramesAndGapColou
   }
 }
 
-TEST_F(TransparencyTest, FreeFilmGoesToTheZoningsFindersWhichAreNotBuiltYet) {
-  // The zoning engine's slide and negative finders answer -1 until they
-  // are built: free film then gives the whole bed.
+TEST_F(TransparencyTest, FreeFilmGoesToTheZoningsFindersAndTheirFailureGivesTheBed) {
+  // The zoning engine's slide and negative finders (scripted) answer -1:
+  // free film then gives the whole bed.
   const struct {
     const char* name;
     std::vector<std::string> flags;

@@ -418,17 +418,30 @@ TEST(GridaneFilm, NoDarkPixelsNoSlides) {
   EXPECT_EQ(engine.m_number_of_polygon_regions, 0);
 }
 
-TEST(GridaneFilm, FreeSlidesAsTheirTruth) {
-  const Adapter a = MakeAdapter({{"template", "0"}});
-  GridaneAnalysis engine;
-  ASSERT_EQ(engine.GridaneInternalizeScannerData(8, a.width, a.height, 75, 75, a.gray.data()), 0);
-  ASSERT_EQ(engine.GridaneFindSlides(), 0);
-  const std::vector<Box> found = Found(engine);
-  ASSERT_EQ(found.size(), a.truth.size());
-  for (std::size_t i = 0; i < found.size(); ++i) {
-    double best = 0;
-    for (const Box& t : a.truth) best = std::max(best, IoU(found[i], t));
-    EXPECT_GE(best, 0.8) << i;
+TEST(GridaneFilm, FreeFilmAsItsTruth) {
+  // Slides lying free on the light, and negative strips in the holder of
+  // an adapter without a template.
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> options;
+    std::int32_t (GridaneAnalysis::*find)();
+  } rows[] = {{"free slides", {{"template", "0"}}, &GridaneAnalysis::GridaneFindSlides},
+              {"free negative strips",
+               {{"template", "0"}, {"negative", ""}},
+               &GridaneAnalysis::GridaneFindNegatives}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Adapter a = MakeAdapter(row.options);
+    GridaneAnalysis engine;
+    ASSERT_EQ(engine.GridaneInternalizeScannerData(8, a.width, a.height, 75, 75, a.gray.data()), 0);
+    ASSERT_EQ((engine.*row.find)(), 0);
+    const std::vector<Box> found = Found(engine);
+    ASSERT_EQ(found.size(), a.truth.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      double best = 0;
+      for (const Box& t : a.truth) best = std::max(best, IoU(found[i], t));
+      EXPECT_GE(best, 0.8) << i;
+    }
   }
 }
 

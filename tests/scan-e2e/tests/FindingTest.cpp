@@ -331,10 +331,11 @@ void SavesTheSkewedPhotoStraight(bool real) {
 // image, its extents the template's, and a photos bed on the flatbed (a
 // preview that scans the flatbed instead finds photos, not film); the
 // template's bed.
-orv_scan_images::Bed ScanTheTemplate(EngineScan& scan, int type) {
+orv_scan_images::Bed ScanTheTemplate(EngineScan& scan, int type, bool negative = false) {
   orv_scan_images::BedOptions o;
   o.resolution = 150;
   o.values.emplace("template", std::to_string(type));
+  if (negative) o.values.emplace("negative", "");
   orv_scan_images::Bed bed = orv_scan_images::MakeBed("xpa", o);
   orv_scan_images::WriteBed(bed, scan.PathOf("xpa.png"), o);
   orv_scan_images::BedOptions p;
@@ -470,6 +471,18 @@ TEST(ImageFinding, AnAdapterPreviewOfFreeSlidesFindsEachAsItsTruth) {
   const orv_scan_images::Bed bed = ScanTheTemplate(scan, 0);
   std::vector<Rect> window;
   const std::vector<Rect> photos = PreviewTheAdapter(scan, false, window);
+  ExpectEachAsItsTruth(photos, bed.truth["regions"], 0.8);
+}
+
+TEST(ImageFinding, AnAdapterPreviewOfFreeNegativeStripsFindsEachFrameAsItsTruth) {
+  // Negative strips in the holder of an adapter without a template: the
+  // zoning engine's negative finder on the tone-mapped preview, every
+  // frame snapped, at IoU 0.8 or more with its truth.
+  EngineScan scan(ORV_SIM_ROOT);
+  const orv_scan_images::Bed bed = ScanTheTemplate(scan, 0, true);
+  std::vector<Rect> window;
+  const std::vector<Rect> photos = PreviewTheAdapter(scan, true, window);
+  EXPECT_EQ(scan.engine->CoGetValue(kIManalysisDone), 0);
   ExpectEachAsItsTruth(photos, bed.truth["regions"], 0.8);
 }
 

@@ -284,11 +284,18 @@ Bed MakeXpa(const BedOptions& o) {
     }
     Region(regions, film);
   } else if (negative || t == 5) {
-    // Two strips of three frames lying free, a little apart.
+    // Two strips of three frames lying free, a little apart. Without a
+    // template, negative strips lie in the holder a real adapter gives
+    // them (film on bare light cannot be told from the light): an opaque
+    // plate below the identification marks' band, with a lit opening
+    // along each strip, a little wider than the film.
+    if (t == 0) Flat(p, {0, 0.5, g.width, g.height - 0.5}, kBody);
     Truth strips = Truth::Array();
     for (int s = 0; s < 2; ++s) {
+      const double left = 0.75 + 2.25 * s, top = 0.75, film = 35 / 25.4, length = 3 * 38 / 25.4;
+      if (t == 0) Flat(p, {left - 0.07, top, film + 0.14, length}, kLight);
       Truth& strip = strips.Add(Truth::Dict());
-      Strip(p, o, 0.75 + 2.25 * s, 0.75, 3, true, -1, 0.0, strip);
+      Strip(p, o, left, top, 3, true, -1, 0.0, strip);
       frames(strip);
     }
     bed.truth.Set("strips", std::move(strips));
