@@ -1003,8 +1003,9 @@ TEST_F(TransparencyTest, NegativeStripsInTheirTemplateGiveTheirFramesAndGapColou
   // and the gap rows must still start past the frame.
   for (const double dpi : {150.0, 100.0}) {
     SCOPED_TRACE(dpi);
-    // The zoning engine's negative finder is not built: each window's
-    // engine answers the truth's frames.
+    // Each window's zoning run is scripted with the truth's frames, so the
+    // row checks this engine's cuts and gaps alone (the real negative
+    // finder's run is the end-to-end row's).
     const orv_scan_images::Bed bed = Xpa(2, {}, dpi);
     GridaneScriptData data;
     data.answers["FindNegatives"] = GridaneAnswer{0, orv_test::TruthStripWindowFrames(bed.truth)};
