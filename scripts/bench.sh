@@ -38,6 +38,10 @@ summarise() {
       rmed[name] = ("reference_median_MBps" in col) ? $(col["reference_median_MBps"]) : ""
       rbest[name] = ("reference_best_MBps" in col) ? $(col["reference_best_MBps"]) : ""
       order[++n] = name
+      # A benchmark that skipped with an error fails: its message instead.
+      if ("error_occurred" in col && $(col["error_occurred"]) ~ /true/) {
+        failed[name] = $(col["error_message"]); gsub(/"/, "", failed[name])
+      }
       # The print pipeline also reports the driver beside its rasteriser.
       if ("driver_cpu_s_per_page" in col && $(col["driver_cpu_s_per_page"]) != "")
         extra[name] = sprintf("%s: driver CPU %.3f s/page (least of the runs; most %.3f; " \
@@ -99,6 +103,19 @@ summarise() {
                               $(col["workflow_rss_MiB"]), $(col["out_cpu_s"]),
                               $(col["out_rss_MiB"]), $(col["cpu_ratio"]))
       }
+      # Scanwise beside orv-scan, both whole processes: their own line alone,
+      # the label (the resolution and the goal) in it.
+      if ("scanwise_wall_s" in col && $(col["scanwise_wall_s"]) != "") {
+        alone[name] = 1
+        extra[name] = sprintf("%s: Scanwise wall %.2f s, peak RSS %.1f MiB, Scan to the file " \
+                              "%.2f s; orv-scan wall %.2f s, peak RSS %.1f MiB; ratio %.2f, " \
+                              "Scan to the file over orv-scan %.2f (%s)", name,
+                              $(col["scanwise_wall_s"]), $(col["scanwise_rss_MiB"]),
+                              $(col["scanwise_scan_s"]), $(col["orvscan_wall_s"]),
+                              $(col["orvscan_rss_MiB"]),
+                              $(col["scanwise_wall_s"]) / $(col["orvscan_wall_s"]),
+                              $(col["scanwise_scan_s"]) / $(col["orvscan_wall_s"]), label)
+      }
       # Panoramas from files: orv-stitch beside the OpenCV stitcher, each in a
       # child: their own line alone.
       if ("ours_cpu_s" in col && $(col["ours_cpu_s"]) != "") {
@@ -131,6 +148,7 @@ summarise() {
     END {
       for (i = 1; i <= n; i++) {
         name = order[i]
+        if (name in failed) { print name ": FAILED: " failed[name]; bad = 1; continue }
         if (name ~ /_reference$/) continue
         if (name in alone) { print extra[name]; continue }
         ref = name "_reference"
@@ -166,6 +184,7 @@ summarise() {
           printf "%s: %.1f %s real time, reference %.1f %s, ratio %.2f (goal %g or less)\n", name,
                  real[name], unit[name], real[ref], unit[ref], real[name] / real[ref], realGoal[name]
       }
+      exit bad
     }'
 }
 # Each benchmark runs with its reference alone: the CSV output requires
@@ -184,7 +203,7 @@ while read -r bench; do
       echo "$name: FAILED (exit status $rc)"
       status=1
     fi
-    printf '%s\n' "$out" | summarise
+    printf '%s\n' "$out" | summarise || status=1
   done
 done < build-bench/bench/benchmarks.txt
 exit $status
