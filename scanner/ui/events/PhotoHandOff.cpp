@@ -1,0 +1,74 @@
+#include "scanner/ui/events/PhotoHandOff.h"
+
+#include "platform/launch/Files.h"
+
+#include <cstddef>
+
+namespace orv::scanevents {
+namespace {
+
+// A descriptor disposed of when it goes.
+class OwnedDesc {
+ public:
+  OwnedDesc() = default;
+  OwnedDesc(const OwnedDesc&) = delete;
+  OwnedDesc& operator=(const OwnedDesc&) = delete;
+  ~OwnedDesc() { AEDisposeDesc(&fDesc); }
+  AEDesc* operator&() { return &fDesc; }
+
+ private:
+  AEDesc fDesc{typeNull, nullptr};
+};
+
+OSErr MakeStudioEvent(AEEventID id, OwnedDesc& target, OwnedDesc& event) {
+  const OSType signature = kPhotoStudioSignature;
+  const OSErr made = AECreateDesc(typeApplSignature, &signature, sizeof signature, &target);
+  if (made != noErr) return made;
+  return AECreateAppleEvent(kPhotoStudioClass, id, &target, kAutoGenerateReturnID,
+                            kAnyTransactionID, &event);
+}
+
+OSErr SendWithoutReply(OwnedDesc& event, OwnedDesc& directObject) {
+  const OSErr put = AEPutParamDesc(&event, keyDirectObject, &directObject);
+  if (put != noErr) return put;
+  return AESend(&event, nullptr, kAENoReply, kAENormalPriority, kNoTimeOut, nullptr, nullptr);
+}
+
+}  // namespace
+
+void ShowFRFolder(CFURLRef folder) {
+  FSRef ref;
+  if (!CFURLGetFSRef(folder, &ref)) return;
+  OwnedDesc target, event, directObject;
+  if (MakeStudioEvent(kShowFolderEvent, target, event) != noErr) return;
+  if (orv::ae::CreateFSRefDesc(ref, &directObject) != noErr) return;
+  SendWithoutReply(event, directObject);
+}
+
+OSErr SendFRImageList(CFURLRef folder, std::span<const FSSpec> files) {
+  OwnedDesc target, event, list;
+  const OSErr made = MakeStudioEvent(kNewFilesEvent, target, event);
+  if (made != noErr) return made;
+  const OSErr listed = AECreateList(nullptr, 0, false, &list);
+  if (listed != noErr) return listed;
+  FSRef folderRef;
+  if (!CFURLGetFSRef(folder, &folderRef)) return noErr;
+  // The form has the folder first: a list without it is not sent.
+  const OSErr putFolder = orv::ae::PutFSRef(&list, 0, folderRef);
+  if (putFolder != noErr) return putFolder;
+  std::size_t appended = 0;
+  for (const FSSpec& file : files) {
+    FSRef ref;
+    OSErr error =
+        appended + 1 < orv::ae::kMaxItems ? FSpMakeFSRef(&file, &ref) : OSErr(errAEIllegalIndex);
+    if (error == noErr) error = orv::ae::PutFSRef(&list, 0, ref);
+    if (error != noErr) {
+      if (appended == 0) return error;
+      break;
+    }
+    ++appended;
+  }
+  return SendWithoutReply(event, list);
+}
+
+}  // namespace orv::scanevents

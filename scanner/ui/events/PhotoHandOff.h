@@ -1,0 +1,34 @@
+#pragma once
+// The hand-off of saved scans to the photo studio (signature 'OVSd', an
+// application outside the suite): its 'fRam' events, in the form
+// docs/scanwise-events.md gives them, sent without a reply and without a
+// time-out.
+// Main thread only (the Controller's), as the dispatch that calls it.
+
+#include "platform/appleevents/AppleEvents.h"
+#include "platform/cf/CFURL.h"
+#include "platform/launch/LaunchTypes.h"
+
+#include <span>
+
+namespace orv::scanevents {
+
+inline constexpr OSType kPhotoStudioSignature = 0x4F565364;    // 'OVSd'
+inline constexpr AEEventClass kPhotoStudioClass = 0x6652616D;  // 'fRam'
+inline constexpr AEEventID kShowFolderEvent = 0x73686F46;      // 'shoF'
+inline constexpr AEEventID kNewFilesEvent = 0x664E6577;        // 'fNew'
+
+// 'fRam'/'shoF' with the folder's file reference as the direct object.
+// Nothing is sent when the URL names no existing object; the send's result
+// is not reported (nobody serving 'OVSd': the event is lost).
+void ShowFRFolder(CFURLRef folder);
+
+// 'fRam'/'fNew' with a list: the folder's file reference, then one per file
+// in order. A file that names nothing (or that one event cannot carry any
+// more: the folder and orv::ae::kMaxItems - 1 files at most) ends the list
+// there when at least one file is in it; when it is the first, nothing is
+// sent and its error is the answer. A folder that names nothing: 0, nothing
+// sent. Else the send's result (procNotFound when nobody serves 'OVSd').
+OSErr SendFRImageList(CFURLRef folder, std::span<const FSSpec> files);
+
+}  // namespace orv::scanevents
