@@ -1,8 +1,14 @@
 #include "scanner/ui/events/PhotoHandOff.h"
 
+#include "platform/carbon/Timer.h"
+#include "platform/cf/LocalSocket.h"
 #include "platform/launch/Files.h"
+#include "platform/win32compat/Win32Misc.h"
+
+#include <unistd.h>
 
 #include <cstddef>
+#include <string>
 
 namespace orv::scanevents {
 namespace {
@@ -69,6 +75,29 @@ OSErr SendFRImageList(CFURLRef folder, std::span<const FSSpec> files) {
     ++appended;
   }
   return SendWithoutReply(event, list);
+}
+
+bool PhotoStudioAccepts() {
+  const std::string path = orv::ae::SocketPathForSignature(kPhotoStudioSignature);
+  if (path.empty()) return false;
+  const int fd = orv::cf::ConnectLocal(path);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+OSErr HandOverToPhotoStudio(CFURLRef folder, std::span<const FSSpec> files) {
+  const UInt32 start = TickCount();
+  while (!PhotoStudioAccepts()) {
+    if (TickCount() - start >= kPhotoStudioWaitTicks) {
+      ATLTRACE("photo studio 'OVSd' not serving after %u ticks: nothing sent, %zu files kept\n",
+               unsigned(kPhotoStudioWaitTicks), files.size());
+      return procNotFound;
+    }
+    Delay(1, nullptr);
+  }
+  ShowFRFolder(folder);
+  return SendFRImageList(folder, files);
 }
 
 }  // namespace orv::scanevents

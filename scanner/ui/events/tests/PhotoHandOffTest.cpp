@@ -1,19 +1,30 @@
 // The hand-off to the photo studio against a recording 'OVSd' server of the
-// test's own private folder: what each event carries, when nothing is sent.
+// test's own private folder: what each event carries, when nothing is sent,
+// and the wait for a studio that is launched but not yet serving.
 #include "scanner/ui/events/PhotoHandOff.h"
 
+#include "platform/carbon/Clock.h"
+#include "platform/carbon/Timer.h"
 #include "platform/cf/CFHolder.h"
 #include "platform/launch/Files.h"
 
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/scan/ScriptedEvents.h"
+#include "tests/support/scan/TraceLines.h"
 #include "tests/support/studio/RecordingStudio.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace orv::scanevents {
@@ -102,7 +113,105 @@ TEST_F(PhotoHandOffTest, ShowingTheFolderSendsItsReferenceAloneAndNothingWithout
 }
 
 TEST_F(PhotoHandOffTest, WithoutAStudioTheListIsNotDelivered) {
+  EXPECT_FALSE(PhotoStudioAccepts());
   EXPECT_EQ(SendFRImageList(fURL.get(), Files(2)), procNotFound);
+}
+
+// The suite's clock for the waits: time stands until a wait asks for more,
+// and each wait first tells `onSleep` how many waits there were.
+class HookedClock final : public orv::carbon::Clock {
+ public:
+  HookedClock() : fPrevious(orv::carbon::InstallClock(this)) {}
+  HookedClock(const HookedClock&) = delete;
+  HookedClock& operator=(const HookedClock&) = delete;
+  ~HookedClock() override { orv::carbon::InstallClock(fPrevious); }
+
+  std::function<void(int)> onSleep;
+  int Sleeps() const { return fSleeps.load(); }
+
+  std::int64_t MonotonicMicroseconds() override { return fNow.load(); }
+  std::int64_t WallMicroseconds() override { return fNow.load(); }
+  void SleepUntil(std::int64_t deadline) override {
+    const int sleeps = ++fSleeps;
+    if (onSleep) onSleep(sleeps);
+    if (deadline > fNow.load()) fNow.store(deadline);
+  }
+
+ private:
+  orv::carbon::Clock* fPrevious;
+  std::atomic<std::int64_t> fNow{0};
+  std::atomic<int> fSleeps{0};
+};
+
+// One side announces, the other waits for it.
+class Signal {
+ public:
+  void Raise() {
+    std::lock_guard<std::mutex> hold(fMutex);
+    fRaised = true;
+    fChanged.notify_all();
+  }
+  void Wait() {
+    std::unique_lock<std::mutex> hold(fMutex);
+    fChanged.wait(hold, [this] { return fRaised; });
+  }
+
+ private:
+  std::mutex fMutex;
+  std::condition_variable fChanged;
+  bool fRaised = false;
+};
+
+TEST_F(PhotoHandOffTest, AStudioThatStartsServingDuringTheWaitGetsTheFolderAndTheFiles) {
+  const std::vector<FSSpec> files = Files(3);
+  HookedClock clock;
+  orv_test::ScriptedEvents events;
+  events.Add(mouseDown).Add(keyDown);
+  std::optional<orv_test::RecordingStudio> studio;
+  Signal waiting, serving;
+  // The test's studio is started once the hand-off has waited some ticks.
+  std::thread starter([&] {
+    waiting.Wait();
+    studio.emplace();
+    serving.Raise();
+  });
+  clock.onSleep = [&](int sleeps) {
+    if (sleeps != 5) return;
+    waiting.Raise();
+    serving.Wait();
+  };
+  const OSErr result = HandOverToPhotoStudio(fURL.get(), files);
+  waiting.Raise();  // a hand-off that did not wait still lets the studio start
+  starter.join();
+  ASSERT_TRUE(studio->IsOpen());
+  EXPECT_EQ(result, noErr);
+  EXPECT_EQ(studio->EventsBeforeTheMark(), (Lines{ShowFolder(), NewFiles(files, 3)}));
+  EXPECT_EQ(clock.Sleeps(), 5);
+  EXPECT_EQ(events.Remaining(), 2u) << "the wait handled events";
+}
+
+TEST_F(PhotoHandOffTest, AStudioServingAlreadyIsSentToAtOnce) {
+  const std::vector<FSSpec> files = Files(1);
+  HookedClock clock;
+  orv_test::RecordingStudio studio;
+  ASSERT_TRUE(studio.IsOpen());
+  EXPECT_EQ(HandOverToPhotoStudio(fURL.get(), files), noErr);
+  EXPECT_EQ(studio.EventsBeforeTheMark(), (Lines{ShowFolder(), NewFiles(files, 1)}));
+  EXPECT_EQ(clock.Sleeps(), 0);
+}
+
+TEST_F(PhotoHandOffTest, NoStudioAfterTheWholeWaitSendsNothingAndKeepsTheFiles) {
+  const std::vector<FSSpec> files = Files(2);
+  HookedClock clock;
+  orv_test::ScriptedEvents events;
+  events.Add(mouseDown);
+  orv_test::TraceLines traces;
+  EXPECT_EQ(HandOverToPhotoStudio(fURL.get(), files), procNotFound);
+  EXPECT_EQ(TickCount(), kPhotoStudioWaitTicks);
+  EXPECT_EQ(traces.Lines(),
+            Lines{"photo studio 'OVSd' not serving after 480 ticks: nothing sent, 2 files kept\n"});
+  for (const FSSpec& file : files) EXPECT_TRUE(std::filesystem::exists(file.path)) << file.path;
+  EXPECT_EQ(events.Remaining(), 1u) << "the wait handled events";
 }
 
 }  // namespace
