@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace orv::scanevents {
 namespace {
@@ -55,26 +56,35 @@ OSErr SendFRImageList(CFURLRef folder, std::span<const FSSpec> files) {
   OwnedDesc target, event, list;
   const OSErr made = MakeStudioEvent(kNewFilesEvent, target, event);
   if (made != noErr) return made;
-  const OSErr listed = AECreateList(nullptr, 0, false, &list);
-  if (listed != noErr) return listed;
+  const OSErr created = AECreateList(nullptr, 0, false, &list);
+  if (created != noErr) return created;
   FSRef folderRef;
   if (!CFURLGetFSRef(folder, &folderRef)) return noErr;
   // The form has the folder first: a list without it is not sent.
   const OSErr putFolder = orv::ae::PutFSRef(&list, 0, folderRef);
   if (putFolder != noErr) return putFolder;
-  std::size_t appended = 0;
+  std::vector<FSRef> listed{folderRef};
   for (const FSSpec& file : files) {
     FSRef ref;
-    OSErr error =
-        appended + 1 < orv::ae::kMaxItems ? FSpMakeFSRef(&file, &ref) : OSErr(errAEIllegalIndex);
+    OSErr error = FSpMakeFSRef(&file, &ref);
     if (error == noErr) error = orv::ae::PutFSRef(&list, 0, ref);
     if (error != noErr) {
-      if (appended == 0) return error;
+      if (listed.size() == 1) return error;
       break;
     }
-    ++appended;
+    listed.push_back(ref);
   }
-  return SendWithoutReply(event, list);
+  OSErr sent = SendWithoutReply(event, list);
+  // An event above the message's bounds (items, bytes) is refused before
+  // anything is written: the list ends earlier, the folder and one file
+  // at least.
+  for (std::size_t count = listed.size() - 1; sent == paramErr && count >= 2; --count) {
+    OwnedDesc shorter;
+    if (AECreateList(nullptr, 0, false, &shorter) != noErr) break;
+    for (std::size_t i = 0; i < count; ++i) orv::ae::PutFSRef(&shorter, 0, listed[i]);
+    sent = SendWithoutReply(event, shorter);
+  }
+  return sent;
 }
 
 bool PhotoStudioAccepts() {

@@ -26,11 +26,12 @@ inline constexpr UInt32 kPhotoStudioWaitTicks = 480;
 void ShowFRFolder(CFURLRef folder);
 
 // 'fRam'/'fNew' with a list: the folder's file reference, then one per file
-// in order. A file that names nothing (or that one event cannot carry any
-// more: the folder and orv::ae::kMaxItems - 1 files at most) ends the list
-// there when at least one file is in it; when it is the first, nothing is
-// sent and its error is the answer. A folder that names nothing: 0, nothing
-// sent. Else the send's result (procNotFound when nobody serves 'OVSd').
+// in order. A file that names nothing ends the list there when at least one
+// file is in it; when it is the first, nothing is sent and its error is the
+// answer. A list above what one event carries (orv::ae::kMaxItems items,
+// orv::ae::kMaxMessageSize bytes) ends at the last file that fits. A folder
+// that names nothing: 0, nothing sent. Else the send's result (procNotFound
+// when nobody serves 'OVSd').
 OSErr SendFRImageList(CFURLRef folder, std::span<const FSSpec> files);
 
 // Whether the studio's server accepts a connection now.

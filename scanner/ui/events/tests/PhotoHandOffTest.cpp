@@ -40,12 +40,13 @@ class PhotoHandOffTest : public ::testing::Test {
     fURL.reset(orv::launch::CreateURLOfPath(fScans, true));
   }
 
-  // Files "scanNN.jpg" of the scan folder, `count` of them; those whose
-  // number `missing` holds are named but not written.
-  std::vector<FSSpec> Files(int count, const std::vector<int>& missing = {}) const {
+  // Files "scanNN.jpg" (after `stem`) of the scan folder, `count` of them;
+  // those whose number `missing` holds are named but not written.
+  std::vector<FSSpec> Files(int count, const std::vector<int>& missing = {},
+                            const std::string& stem = "scan") const {
     std::vector<FSSpec> files;
     for (int i = 1; i <= count; ++i) {
-      std::string name("scan");
+      std::string name(stem);
       name.append(i < 10 ? "0" : "").append(std::to_string(i)).append(".jpg");
       const bool absent = std::find(missing.begin(), missing.end(), i) != missing.end();
       files.push_back(FSSpec{absent ? fFolder.PathOf("Scans/" + name)
@@ -85,7 +86,6 @@ TEST_F(PhotoHandOffTest, TheFileListCarriesTheFolderThenTheFilesUpToTheFirstThat
       {"the last of five missing: the first four", 5, {5}, false, noErr, 4},
       {"the first missing: nothing, its error", 5, {1}, false, fnfErr, -1},
       {"no scan folder: nothing, no error", 3, {}, true, noErr, -1},
-      {"more than one event carries: the first fifteen", 20, {}, false, noErr, 15},
   };
   orv_test::RecordingStudio studio;
   ASSERT_TRUE(studio.IsOpen());
@@ -100,6 +100,31 @@ TEST_F(PhotoHandOffTest, TheFileListCarriesTheFolderThenTheFilesUpToTheFirstThat
         row.carried < 0 ? Lines{} : Lines{NewFiles(files, std::size_t(row.carried))};
     EXPECT_EQ(studio.EventsBeforeTheMark(), expected);
   }
+}
+
+// The wire's message (docs/twain-bridge.md): a 24-byte header, then each
+// item's type, size and bytes; the files of `files` one event carries.
+std::size_t FilesThatFit(const std::string& folder, const std::vector<FSSpec>& files) {
+  std::size_t size = 24 + 8 + folder.size(), count = 0;
+  while (count < files.size() && count + 1 < orv::ae::kMaxItems &&
+         size + 8 + files[count].path.size() <= orv::ae::kMaxMessageSize) {
+    size += 8 + files[count++].path.size();
+  }
+  return count;
+}
+
+TEST_F(PhotoHandOffTest, AListAboveWhatOneEventCarriesEndsAtTheLastFileThatFits) {
+  orv_test::RecordingStudio studio;
+  ASSERT_TRUE(studio.IsOpen());
+  const std::vector<FSSpec> many = Files(20);
+  EXPECT_EQ(SendFRImageList(fURL.get(), many), noErr);
+  EXPECT_EQ(studio.EventsBeforeTheMark(), Lines{NewFiles(many, orv::ae::kMaxItems - 1)});
+  const std::vector<FSSpec> longNames = Files(15, {}, std::string(245, 'n'));
+  const std::size_t fit = FilesThatFit(fScans, longNames);
+  ASSERT_GT(fit, 0u);
+  ASSERT_LT(fit, longNames.size());
+  EXPECT_EQ(SendFRImageList(fURL.get(), longNames), noErr);
+  EXPECT_EQ(studio.EventsBeforeTheMark(), Lines{NewFiles(longNames, fit)});
 }
 
 TEST_F(PhotoHandOffTest, ShowingTheFolderSendsItsReferenceAloneAndNothingWithoutIt) {
