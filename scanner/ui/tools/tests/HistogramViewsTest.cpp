@@ -273,8 +273,17 @@ TEST_F(DrawnViewsTest, TheWheelShowsItsMarkerOnlyAfterARefresh) {
   EXPECT_EQ(At(after, 53, top + 2), black);
   EXPECT_EQ(At(after, 57, top + 2), black);
   EXPECT_NE(At(after, 55, top + 2), black) << "the circle's inside is the wheel";
-  EXPECT_NE(At(before, 54, top), black) << "a marker before the first refresh";
   EXPECT_EQ(At(before, 55, top + 2), At(after, 55, top + 2));
+  // The circle is the only black: twelve points, none before the refresh.
+  auto blacks = [](const orv::appkit::Pixels& p) {
+    int n = 0;
+    for (int y = 0; y < p.height; ++y) {
+      for (int x = 0; x < p.width; ++x) n += At(p, x, y) == std::array<int, 3>{0, 0, 0};
+    }
+    return n;
+  };
+  EXPECT_EQ(blacks(before), 0) << "a marker before the first refresh";
+  EXPECT_EQ(blacks(after), 12);
 }
 
 TEST_F(DrawnViewsTest, TheFourPanelsAreWrittenAsPictures) {
