@@ -21,20 +21,19 @@ using Columns = std::array<std::int32_t, orv_tools::kColumns>;
 class HistogramViewsTest : public ToolFixture {
  protected:
   explicit HistogramViewsTest(bool qt = false) : ToolFixture(qt) {}
-  // An exposure histogram view of that size over the facade.
-  std::shared_ptr<ExHistogramView> Exposure(double width, double height) {
-    auto view =
-        std::dynamic_pointer_cast<ExHistogramView>(NSClassFromString("ExHistogramView")->New());
+  // A histogram view of class T and that size over the facade.
+  template <class T>
+  std::shared_ptr<T> View(const char* name, double width, double height) {
+    auto view = std::dynamic_pointer_cast<T>(NSClassFromString(name)->New());
     view->SetFrame(NSMakeRect(0, 0, width, height));
     view->SetScanControl(&facade);
     return view;
   }
+  std::shared_ptr<ExHistogramView> Exposure(double width, double height) {
+    return View<ExHistogramView>("ExHistogramView", width, height);
+  }
   std::shared_ptr<BWHistorgramView> LineArt(double width, double height) {
-    auto view =
-        std::dynamic_pointer_cast<BWHistorgramView>(NSClassFromString("BWHistorgramView")->New());
-    view->SetFrame(NSMakeRect(0, 0, width, height));
-    view->SetScanControl(&facade);
-    return view;
+    return View<BWHistorgramView>("BWHistorgramView", width, height);
   }
   void HistogramChanged() {
     NSNotificationCenter::DefaultCenter().PostNotificationName("HistogramChangedNotification",
@@ -284,6 +283,27 @@ TEST_F(DrawnViewsTest, TheWheelShowsItsMarkerOnlyAfterARefresh) {
   };
   EXPECT_EQ(blacks(before), 0) << "a marker before the first refresh";
   EXPECT_EQ(blacks(after), 12);
+}
+
+// Each titled control's text fits its frame in the font Qt draws it in,
+// with the room its box or bezel takes.
+TEST_F(DrawnViewsTest, EveryTitleFitsItsControl) {
+  for (const char* name : {"ExposureTool", "ColorTool", "ThresholdTool", "ResizeTool"}) {
+    auto panel = Make<NibToolPanel>(name);
+    ASSERT_TRUE(panel);
+    std::vector<std::shared_ptr<NSView>> views = panel->ContentView()->Subviews();
+    for (const std::shared_ptr<NSView>& view : views) {
+      auto control = std::dynamic_pointer_cast<NSControl>(view);
+      if (!control) continue;
+      auto button = std::dynamic_pointer_cast<NSButton>(view);
+      const bool field = std::dynamic_pointer_cast<NSTextField>(view) != nullptr;
+      const std::string text = button ? control->Title() : field ? control->StringValue() : "";
+      if (text.empty()) continue;
+      const double room = button ? (button->ButtonType() == NSSwitchButton ? 22 : 12) : 6;
+      EXPECT_LE(orv::appkit::StringWidth(text, *control) + room, control->Frame().size.width)
+          << name << ": " << control->Name() << " \"" << text << "\"";
+    }
+  }
 }
 
 TEST_F(DrawnViewsTest, TheFourPanelsAreWrittenAsPictures) {
