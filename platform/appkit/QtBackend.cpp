@@ -1073,6 +1073,7 @@ void QtBackend::Fill(NSView& view, QWidget* w) {
       if (e->text().toStdString() != t->StringValue()) e->setText(Q(t->StringValue()));
     } else if (auto* l = dynamic_cast<QLabel*>(w)) {
       l->setText(Q(t->StringValue().empty() ? t->Title() : t->StringValue()));
+      l->setWordWrap(LabelWraps(QFontMetricsF(l->font()).height(), view.Frame().size.height));
     }
   } else if (auto* pi = dynamic_cast<NSProgressIndicator*>(&view)) {
     auto* bar = static_cast<QProgressBar*>(w);
