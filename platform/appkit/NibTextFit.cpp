@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/appkit/NibKeys.h"
 #include "platform/appkit/QtGraphics.h"
 #include "platform/foundation/PlistValue.h"
 
@@ -25,33 +26,7 @@ namespace orv::appkit {
 
 namespace {
 
-using Dict = PlistValue::Dictionary;
-
-const std::string* Str(const Dict& d, const char* key) {
-  const PlistValue* v = d.Find(key);
-  return v ? v->AsString() : nullptr;
-}
-
-double Num(const Dict& d, const char* key, double otherwise) {
-  const PlistValue* v = d.Find(key);
-  std::optional<double> n = v ? v->AsNumber() : std::nullopt;
-  return n ? *n : otherwise;
-}
-
-bool Flag(const Dict& d, const char* key) {
-  const PlistValue* v = d.Find(key);
-  if (v && v->AsBool()) return *v->AsBool();
-  return v && v->AsNumber() && *v->AsNumber() != 0;
-}
-
-std::optional<QSize> SizeOf(const Dict& d) {
-  const PlistValue* v = d.Find("frame");
-  const PlistValue::Array* a = v ? v->AsArray() : nullptr;
-  if (!a || a->size() != 4) return std::nullopt;
-  std::optional<double> w = (*a)[2].AsNumber(), h = (*a)[3].AsNumber();
-  if (!w || !h) return std::nullopt;
-  return QSize(int(*w), int(*h));
-}
+using nib::Dict;
 
 // The family the check measures in, at the size Qt gives the widget.
 QFont Measured(const QWidget& widget) {
@@ -87,18 +62,18 @@ class Checker {
 
  private:
   void Check(const Dict& d) {
-    const std::string* cls = Str(d, "class");
+    const std::string* cls = nib::Str(d, "class");
     if (!cls) return;
-    const std::optional<QSize> size = SizeOf(d);
-    if (!size) return;
-    const QRect frame(QPoint(0, 0), *size);
+    const std::optional<NSRect> rect = nib::RectOf(d, "frame");
+    if (!rect) return;
+    const QRect frame(0, 0, int(rect->size.width), int(rect->size.height));
     std::string text;
     QRect room;
     const QFont* font = nullptr;
     if (*cls == "NSButton") {
-      if (const std::string* t = Str(d, "title")) text = *t;
+      if (const std::string* t = nib::Str(d, "title")) text = *t;
       if (text.empty()) return;
-      const int type = int(Num(d, "buttonType", 0));
+      const int type = int(nib::Num(d, "buttonType").value_or(0));
       QStyleOptionButton option;
       option.rect = frame;
       option.text = QString::fromStdString(text);
@@ -119,15 +94,15 @@ class Checker {
         font = &fPushFont;
       }
     } else if (*cls == "NSTextField") {
-      if (Flag(d, "editable")) return;
-      const std::string* s = Str(d, "string");
-      const std::string* t = Str(d, "title");
+      if (nib::Flag(d, "editable", false)) return;
+      const std::string* s = nib::Str(d, "string");
+      const std::string* t = nib::Str(d, "title");
       text = s && !s->empty() ? *s : t ? *t : std::string();
       if (text.empty()) return;
       room = frame;  // a label has no frame nor margin
       font = &fLabelFont;
     } else if (*cls == "NSBox") {
-      if (const std::string* t = Str(d, "title")) text = *t;
+      if (const std::string* t = nib::Str(d, "title")) text = *t;
       if (text.empty()) return;
       QStyleOptionGroupBox option;
       option.initFrom(&fBox);
@@ -170,7 +145,7 @@ class Checker {
     }
     const double height = (lines - 1) * metrics.lineSpacing() + metrics.height();
     if (width > room.width() || height > room.height()) {
-      const std::string* name = Str(d, "name");
+      const std::string* name = nib::Str(d, "name");
       TextMisfit m;
       m.nib = fNib;
       m.control = name ? *name : *cls + " \"" + text + "\"";

@@ -18,6 +18,7 @@
 #include "platform/appkit/NSView.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/appkit/NibTextFit.h"
+#include "tests/support/DejaVuFonts.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/TempFolder.h"
 
@@ -31,14 +32,7 @@ namespace fs = std::filesystem;
 class DejaVuQt {
  public:
   DejaVuQt() {
-    fFolder.Write("fonts.conf",
-                  "<?xml version=\"1.0\"?>\n<fontconfig>\n"
-                  "<include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
-                  "<alias binding=\"strong\"><family>sans-serif</family>"
-                  "<prefer><family>DejaVu Sans</family></prefer></alias>\n"
-                  "<alias binding=\"strong\"><family>Sans Serif</family>"
-                  "<prefer><family>DejaVu Sans</family></prefer></alias>\n"
-                  "</fontconfig>\n");
+    fFolder.Write("fonts.conf", orv_test::kDejaVuSansFontsConf);
     fEnv.Set("HOME", fFolder.Path())
         .Set("XDG_CONFIG_HOME", fFolder.PathOf("config"))
         .Set("FONTCONFIG_FILE", fFolder.PathOf("fonts.conf"))
