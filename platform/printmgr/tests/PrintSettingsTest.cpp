@@ -75,7 +75,7 @@ TEST(PrintSettingsSchedulerTest, RunsUnderAPrivateScheduler) {
   EXPECT_EQ(orv_test::ReadFile(out + "/run-status"), "0\n")
       << orv_test::ReadFile(out + "/run-output");
   const std::string output = orv_test::ReadFile(out + "/run-output");
-  EXPECT_NE(output.find("[  PASSED  ] 3 tests."), std::string::npos) << output;
+  EXPECT_NE(output.find("[  PASSED  ] 4 tests."), std::string::npos) << output;
 }
 
 class PrintSettingsUnderSchedulerTest : public testing::Test {
@@ -232,6 +232,34 @@ TEST_F(PrintSettingsUnderSchedulerTest, TheDestinationsForADialog) {
       EXPECT_EQ(d.name, std::getenv("PRINTER"));
     }
   }
+}
+
+// A page setup dialog's media: the current destination's, its default
+// first, each once; the names the settings and format hold read back.
+TEST_F(PrintSettingsUnderSchedulerTest, TheMediaForAPageSetupDialog) {
+  std::vector<std::string> media;
+  ASSERT_EQ(PMSessionGetMediaList(fSession, &media), kPMNoError);  // the default queue's
+  EXPECT_FALSE(media.empty());
+  PMPrintSettingsSetPrinterName(fSettings, "orvraster1");
+  ASSERT_EQ(PMSessionValidatePrintSettings(fSession, fSettings, nullptr), kPMNoError);
+  ASSERT_EQ(PMSessionGetMediaList(fSession, &media), kPMNoError);
+  EXPECT_EQ(media, std::vector<std::string>{"na_letter_8.5x11in"});
+  PMPrintSettingsSetPrinterName(fSettings, nullptr);
+  std::string name = "x";
+  ASSERT_EQ(PMPrintSettingsGetPrinterName(fSettings, &name), kPMNoError);
+  EXPECT_EQ(name, "");
+  PMPrintSettingsSetPrinterName(fSettings, "orvraster2");
+  PMPrintSettingsGetPrinterName(fSettings, &name);
+  EXPECT_EQ(name, "orvraster2");
+  PMPrintSettingsSetPrinterName(fSettings, nullptr);
+  PMPrintSettingsGetPrinterName(fSettings, &name);
+  EXPECT_EQ(name, "");
+  PMPageFormatGetMedia(fFormat, &name);
+  EXPECT_EQ(name, "");
+  PMPageFormatSetMedia(fFormat, media[0].c_str());
+  PMPageFormatGetMedia(fFormat, &name);
+  EXPECT_EQ(name, media[0]);
+  EXPECT_EQ(PMSessionGetMediaList(fSession, nullptr), kPMInvalidParameter);
 }
 
 }  // namespace
