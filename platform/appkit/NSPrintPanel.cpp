@@ -129,17 +129,18 @@ OSStatus NSPrintDialogPanel::FillForPrint(PMPrintSession session, PMPrintSetting
 }
 
 OSStatus NSPrintDialogPanel::FillForPageSetup(PMPrintSession session, PMPageFormat format) {
-  std::vector<std::string> media;
+  std::vector<PMMediaListing> media;
   if (OSStatus r = PMSessionGetMediaList(session, &media); r != kPMNoError) return r;
   std::string chosen;
   if (OSStatus r = PMPageFormatGetMedia(format, &chosen); r != kPMNoError) return r;
   std::shared_ptr<NSPopUpButton> popUp = PopUp(*this, "media");
   popUp->RemoveAllItems();
-  fNames = media;
-  int selected = fNames.empty() ? -1 : 0;
-  for (std::size_t i = 0; i < media.size(); ++i) {
-    if (media[i] == chosen) selected = int(i);
-    popUp->AddItemWithTitle(media[i]);
+  fNames.clear();
+  int selected = media.empty() ? -1 : 0;
+  for (const PMMediaListing& m : media) {
+    if (m.name == chosen) selected = int(fNames.size());
+    popUp->AddItemWithTitle(m.title);
+    fNames.push_back(m.name);
   }
   if (selected >= 0) popUp->SelectItemAtIndex(selected);
   return kPMNoError;

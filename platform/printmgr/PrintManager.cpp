@@ -362,7 +362,7 @@ OSStatus PMPageFormatGetMedia(PMPageFormat format, std::string* media) {
   return kPMNoError;
 }
 
-OSStatus PMSessionGetMediaList(PMPrintSession session, std::vector<std::string>* media) {
+OSStatus PMSessionGetMediaList(PMPrintSession session, std::vector<PMMediaListing>* media) {
   if (session == nullptr || media == nullptr) return kPMInvalidParameter;
   media->clear();
   if (session->printer == nullptr) {
@@ -370,16 +370,23 @@ OSStatus PMSessionGetMediaList(PMPrintSession session, std::vector<std::string>*
     if (session->printer == nullptr) return session->Fail(kPMNoSuchDestination);
   }
   OpaquePMPrinter& p = *session->printer;
+  auto add = [&](cups_size_t& size) {
+    for (const PMMediaListing& m : *media) {
+      if (m.name == size.media) return;
+    }
+    const char* title =
+        cupsLocalizeDestMedia(session->http, p.dest, p.info, CUPS_MEDIA_FLAGS_DEFAULT, &size);
+    media->push_back({size.media, title != nullptr && *title != '\0' ? title : size.media});
+  };
   cups_size_t size{};
   if (cupsGetDestMediaDefault(session->http, p.dest, p.info, CUPS_MEDIA_FLAGS_DEFAULT, &size)) {
-    media->push_back(size.media);
+    add(size);
   }
   const int count = cupsGetDestMediaCount(session->http, p.dest, p.info, CUPS_MEDIA_FLAGS_DEFAULT);
   for (int i = 0; i < count; ++i) {
     if (cupsGetDestMediaByIndex(session->http, p.dest, p.info, i, CUPS_MEDIA_FLAGS_DEFAULT,
-                                &size) &&
-        std::find(media->begin(), media->end(), size.media) == media->end()) {
-      media->push_back(size.media);
+                                &size)) {
+      add(size);
     }
   }
   return kPMNoError;

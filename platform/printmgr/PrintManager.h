@@ -114,10 +114,18 @@ OSStatus PMSessionValidatePrintSettings(PMPrintSession session, PMPrintSettings 
 OSStatus PMPageFormatSetMedia(PMPageFormat format, const char* media);
 // The media named ("" for the destination's default).
 OSStatus PMPageFormatGetMedia(PMPageFormat format, std::string* media);
-// The PWG names of the media the session's current destination (the
-// default destination when none is current) lists, for a page setup
-// dialog, its default media first; kPMNoSuchDestination without one.
-OSStatus PMSessionGetMediaList(PMPrintSession session, std::vector<std::string>* media);
+// A media as a page setup dialog lists it: its PWG name and the name the
+// scheduler gives it for people ("US Letter"; the PWG name when it has
+// none).
+struct PMMediaListing {
+  std::string name;
+  std::string title;
+  bool operator==(const PMMediaListing&) const = default;
+};
+// The media the session's current destination (the default destination
+// when none is current) lists, its default media first, each once;
+// kPMNoSuchDestination without a destination.
+OSStatus PMSessionGetMediaList(PMPrintSession session, std::vector<PMMediaListing>* media);
 // Takes the media's size and margins and the resolutions the session's
 // current destination lists (the default destination when none is
 // current). `changed` (may be null) is set false.

@@ -194,6 +194,9 @@ TEST_F(PrintPanelUnderSchedulerTest, PageSetupOffersTheQueuesMediaAndSetsTheChos
   BackendScope scope(Kind::kRecording);
   PMPrintSettingsSetPrinterName(fSettings, "orvraster1");
   ASSERT_EQ(PMSessionValidatePrintSettings(fSession, fSettings, nullptr), kPMNoError);
+  std::vector<PMMediaListing> listed;
+  ASSERT_EQ(PMSessionGetMediaList(fSession, &listed), kPMNoError);
+  ASSERT_EQ(listed.size(), 1u);
   std::vector<std::string> items;
   for (const bool ok : {false, true}) {
     SCOPED_TRACE(ok ? "OK" : "Cancel");
@@ -208,7 +211,7 @@ TEST_F(PrintPanelUnderSchedulerTest, PageSetupOffersTheQueuesMediaAndSetsTheChos
     Boolean accepted = !ok;
     ASSERT_EQ(PMSessionPageSetupDialog(fSession, fFormat, &accepted), kPMNoError);
     EXPECT_EQ(accepted, ok);
-    EXPECT_EQ(items, std::vector<std::string>{"na_letter_8.5x11in"});
+    EXPECT_EQ(items, std::vector<std::string>{listed[0].title});  // for people, not the PWG name
     std::string media;
     PMPageFormatGetMedia(fFormat, &media);
     EXPECT_EQ(media, ok ? "na_letter_8.5x11in" : "iso_a4_210x297mm");

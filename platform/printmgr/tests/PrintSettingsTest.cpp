@@ -237,13 +237,15 @@ TEST_F(PrintSettingsUnderSchedulerTest, TheDestinationsForADialog) {
 // A page setup dialog's media: the current destination's, its default
 // first, each once; the names the settings and format hold read back.
 TEST_F(PrintSettingsUnderSchedulerTest, TheMediaForAPageSetupDialog) {
-  std::vector<std::string> media;
+  std::vector<PMMediaListing> media;
   ASSERT_EQ(PMSessionGetMediaList(fSession, &media), kPMNoError);  // the default queue's
   EXPECT_FALSE(media.empty());
   PMPrintSettingsSetPrinterName(fSettings, "orvraster1");
   ASSERT_EQ(PMSessionValidatePrintSettings(fSession, fSettings, nullptr), kPMNoError);
   ASSERT_EQ(PMSessionGetMediaList(fSession, &media), kPMNoError);
-  EXPECT_EQ(media, std::vector<std::string>{"na_letter_8.5x11in"});
+  ASSERT_EQ(media.size(), 1u);
+  EXPECT_EQ(media[0].name, "na_letter_8.5x11in");
+  EXPECT_FALSE(media[0].title.empty());  // the scheduler's words
   PMPrintSettingsSetPrinterName(fSettings, nullptr);
   std::string name = "x";
   ASSERT_EQ(PMPrintSettingsGetPrinterName(fSettings, &name), kPMNoError);
@@ -256,9 +258,9 @@ TEST_F(PrintSettingsUnderSchedulerTest, TheMediaForAPageSetupDialog) {
   EXPECT_EQ(name, "");
   PMPageFormatGetMedia(fFormat, &name);
   EXPECT_EQ(name, "");
-  PMPageFormatSetMedia(fFormat, media[0].c_str());
+  PMPageFormatSetMedia(fFormat, media[0].name.c_str());
   PMPageFormatGetMedia(fFormat, &name);
-  EXPECT_EQ(name, media[0]);
+  EXPECT_EQ(name, media[0].name);
   EXPECT_EQ(PMSessionGetMediaList(fSession, nullptr), kPMInvalidParameter);
 }
 
