@@ -73,6 +73,9 @@ class Backend {
   virtual NSRect VisibleScreen() const { return Screen(); }
   virtual Pixels Grab(NSView&) { return {}; }
   virtual Pixels Grab(NSWindow&) { return {}; }
+  // The screen's pixels as its server shows them, cut to the window's
+  // region (GrabScreenRegion).
+  virtual Pixels GrabScreenRegion(NSWindow&) { return {}; }
 };
 
 // The backend in use (made on first use: Qt unless ORV_APPKIT_BACKEND is

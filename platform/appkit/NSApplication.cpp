@@ -1,6 +1,7 @@
 #include "platform/appkit/NSApplication.h"
 
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <exception>
@@ -144,6 +145,7 @@ bool DragInView(NSView& view, NSPoint from, NSPoint to) {
   return CurrentBackend().Drag(view, from, to);
 }
 Pixels GrabPixels(NSWindow& window) { return CurrentBackend().Grab(window); }
+Pixels GrabScreenRegion(NSWindow& window) { return CurrentBackend().GrabScreenRegion(window); }
 
 }  // namespace orv::appkit
 
@@ -289,7 +291,28 @@ void NSApplication::WindowClosed(NSWindow&) {
   if (fDelegate && fDelegate->ApplicationShouldTerminateAfterLastWindowClosed()) Terminate();
 }
 
+namespace {
+
+bool Set(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+}  // namespace
+
 int NSApplicationMain(int, const char**) {
+  // Qt aborts when it finds no platform to show windows on: say so and end
+  // before it starts. The recording backend shows nothing and needs none; a
+  // backend chosen already has its platform.
+  const char* which = std::getenv("ORV_APPKIT_BACKEND");
+  const bool recording = which != nullptr && std::string(which) == "recording";
+  if (!orv::appkit::HasBackend() && !recording && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY") &&
+      !Set("QT_QPA_PLATFORM")) {
+    std::fprintf(stderr,
+                 "no display to show windows on: set DISPLAY, WAYLAND_DISPLAY or "
+                 "QT_QPA_PLATFORM\n");
+    return 1;
+  }
   NSApplication& app = NSApp;
   CFBundleRef bundle = CFBundleGetMainBundle();
   std::string nib = "MainMenu";

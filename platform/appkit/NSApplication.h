@@ -152,6 +152,12 @@ struct Pixels {
 };
 Pixels GrabPixels(NSView& view);
 Pixels GrabPixels(NSWindow& window);
+// What the screen shows where the window is: the screen's picture as its
+// display server holds it (on X the root window's contents, so other
+// windows over it are in it too), cut to the window's region, its on-screen
+// part only. Empty for a window not shown, and on the recording backend.
+// Paints the window still owes are not made first: DisplayIfNeeded.
+Pixels GrabScreenRegion(NSWindow& window);
 // The width of `text` in the font of `field` (the recording backend: seven
 // points a character).
 double StringWidth(const std::string& text, NSView& field);

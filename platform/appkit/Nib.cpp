@@ -7,6 +7,7 @@
 #include "platform/appkit/NSImage.h"
 #include "platform/appkit/NSSegmentedControl.h"
 #include "platform/appkit/NSTableView.h"
+#include "platform/appkit/NibKeys.h"
 #include "platform/cf/CFBundle.h"
 #include "platform/cf/CFHolder.h"
 #include "platform/cf/CFURL.h"
@@ -16,38 +17,11 @@ namespace orv::appkit {
 
 namespace {
 
-using Dict = PlistValue::Dictionary;
-
-const std::string* Str(const Dict& d, const char* key) {
-  const PlistValue* v = d.Find(key);
-  return v ? v->AsString() : nullptr;
-}
-
-std::optional<double> Num(const Dict& d, const char* key) {
-  const PlistValue* v = d.Find(key);
-  return v ? v->AsNumber() : std::nullopt;
-}
-
-bool Flag(const Dict& d, const char* key, bool otherwise) {
-  const PlistValue* v = d.Find(key);
-  if (v && v->AsBool()) return *v->AsBool();
-  if (v && v->AsNumber()) return *v->AsNumber() != 0;
-  return otherwise;
-}
-
-// [x, y, w, h]
-std::optional<NSRect> RectOf(const Dict& d, const char* key) {
-  const PlistValue* v = d.Find(key);
-  const PlistValue::Array* a = v ? v->AsArray() : nullptr;
-  if (!a || a->size() != 4) return std::nullopt;
-  double n[4];
-  for (int i = 0; i < 4; ++i) {
-    auto x = (*a)[std::size_t(i)].AsNumber();
-    if (!x) return std::nullopt;
-    n[i] = *x;
-  }
-  return NSMakeRect(n[0], n[1], n[2], n[3]);
-}
+using nib::Dict;
+using nib::Flag;
+using nib::Num;
+using nib::RectOf;
+using nib::Str;
 
 struct Pending {
   std::shared_ptr<NSObject> source;

@@ -735,6 +735,22 @@ class QtBackend final : public Backend {
     WindowWidget* w = SyncWindow(window);
     return w ? PixelsOf(w->grab().toImage()) : Pixels{};
   }
+  // The whole screen as the server has it, then the window's rectangle of
+  // it in the screen's device pixels.
+  Pixels GrabScreenRegion(NSWindow& window) override {
+    QWidget* w = WidgetOf(window);
+    if (w == nullptr || !w->isVisible()) return {};
+    QScreen* s = w->screen() != nullptr ? w->screen() : QGuiApplication::primaryScreen();
+    if (s == nullptr) return {};
+    const QImage root = s->grabWindow(0).toImage();
+    const qreal ratio = root.devicePixelRatio();
+    const QRect logical(w->mapToGlobal(QPoint(0, 0)) - s->geometry().topLeft(), w->size());
+    const QRect region(QPoint(qRound(logical.x() * ratio), qRound(logical.y() * ratio)),
+                       QSize(qRound(logical.width() * ratio), qRound(logical.height() * ratio)));
+    const QRect shown = region.intersected(root.rect());
+    if (shown.isEmpty()) return {};
+    return PixelsOf(root.copy(shown));
+  }
 
  private:
   static Pixels PixelsOf(const QImage& image) {
@@ -1057,6 +1073,7 @@ void QtBackend::Fill(NSView& view, QWidget* w) {
       if (e->text().toStdString() != t->StringValue()) e->setText(Q(t->StringValue()));
     } else if (auto* l = dynamic_cast<QLabel*>(w)) {
       l->setText(Q(t->StringValue().empty() ? t->Title() : t->StringValue()));
+      l->setWordWrap(LabelWraps(QFontMetricsF(l->font()).height(), view.Frame().size.height));
     }
   } else if (auto* pi = dynamic_cast<NSProgressIndicator*>(&view)) {
     auto* bar = static_cast<QProgressBar*>(w);

@@ -9,6 +9,13 @@
 
 namespace orv::appkit {
 
+// A static text wraps at word boundaries within its width when its frame
+// is two lines high or more (a line `lineHeight` high); on one line it is
+// cut at its frame.
+inline bool LabelWraps(double lineHeight, double frameHeight) {
+  return frameHeight >= 2 * lineHeight;
+}
+
 class PainterContext final : public GraphicsContext {
  public:
   // `height` is the view's bounds height (a view that is not flipped has

@@ -255,6 +255,12 @@ OSStatus PMPrintSettingsSetPrinterName(PMPrintSettings settings, const char* nam
   return kPMNoError;
 }
 
+OSStatus PMPrintSettingsGetPrinterName(PMPrintSettings settings, std::string* name) {
+  if (settings == nullptr || name == nullptr) return kPMInvalidParameter;
+  *name = settings->named ? settings->printer : std::string();
+  return kPMNoError;
+}
+
 OSStatus PMPrintSettingsSetOption(PMPrintSettings settings, const char* name, const char* value) {
   if (settings == nullptr || name == nullptr || value == nullptr) return kPMInvalidParameter;
   settings->optionCount = cupsAddOption(name, value, settings->optionCount, &settings->options);
@@ -347,6 +353,42 @@ OSStatus PMPageFormatSetMedia(PMPageFormat format, const char* media) {
   if (format == nullptr) return kPMInvalidParameter;
   format->media = media != nullptr ? media : "";
   format->validated = false;
+  return kPMNoError;
+}
+
+OSStatus PMPageFormatGetMedia(PMPageFormat format, std::string* media) {
+  if (format == nullptr || media == nullptr) return kPMInvalidParameter;
+  *media = format->media;
+  return kPMNoError;
+}
+
+OSStatus PMSessionGetMediaList(PMPrintSession session, std::vector<PMMediaListing>* media) {
+  if (session == nullptr || media == nullptr) return kPMInvalidParameter;
+  media->clear();
+  if (session->printer == nullptr) {
+    session->printer = FindPrinter(session->http, "", false);
+    if (session->printer == nullptr) return session->Fail(kPMNoSuchDestination);
+  }
+  OpaquePMPrinter& p = *session->printer;
+  auto add = [&](cups_size_t& size) {
+    for (const PMMediaListing& m : *media) {
+      if (m.name == size.media) return;
+    }
+    const char* title =
+        cupsLocalizeDestMedia(session->http, p.dest, p.info, CUPS_MEDIA_FLAGS_DEFAULT, &size);
+    media->push_back({size.media, title != nullptr && *title != '\0' ? title : size.media});
+  };
+  cups_size_t size{};
+  if (cupsGetDestMediaDefault(session->http, p.dest, p.info, CUPS_MEDIA_FLAGS_DEFAULT, &size)) {
+    add(size);
+  }
+  const int count = cupsGetDestMediaCount(session->http, p.dest, p.info, CUPS_MEDIA_FLAGS_DEFAULT);
+  for (int i = 0; i < count; ++i) {
+    if (cupsGetDestMediaByIndex(session->http, p.dest, p.info, i, CUPS_MEDIA_FLAGS_DEFAULT,
+                                &size)) {
+      add(size);
+    }
+  }
   return kPMNoError;
 }
 

@@ -73,6 +73,8 @@ OSStatus PMSessionError(PMPrintSession session);
 // The destination's name (null: the default destination) and the job's
 // options, as cupsAddOption keeps them.
 OSStatus PMPrintSettingsSetPrinterName(PMPrintSettings settings, const char* name);
+// The destination named ("" for the default destination).
+OSStatus PMPrintSettingsGetPrinterName(PMPrintSettings settings, std::string* name);
 OSStatus PMPrintSettingsSetOption(PMPrintSettings settings, const char* name, const char* value);
 // A page range without a last page.
 enum : UInt32 { kPMPrintAllPages = 0xFFFFFFFFu };
@@ -110,6 +112,20 @@ OSStatus PMSessionValidatePrintSettings(PMPrintSession session, PMPrintSettings 
 
 // The media by its PWG name (null: the destination's default media).
 OSStatus PMPageFormatSetMedia(PMPageFormat format, const char* media);
+// The media named ("" for the destination's default).
+OSStatus PMPageFormatGetMedia(PMPageFormat format, std::string* media);
+// A media as a page setup dialog lists it: its PWG name and the name the
+// scheduler gives it for people ("US Letter"; the PWG name when it has
+// none).
+struct PMMediaListing {
+  std::string name;
+  std::string title;
+  bool operator==(const PMMediaListing&) const = default;
+};
+// The media the session's current destination (the default destination
+// when none is current) lists, its default media first, each once;
+// kPMNoSuchDestination without a destination.
+OSStatus PMSessionGetMediaList(PMPrintSession session, std::vector<PMMediaListing>* media);
 // Takes the media's size and margins and the resolutions the session's
 // current destination lists (the default destination when none is
 // current). `changed` (may be null) is set false.

@@ -75,7 +75,7 @@ TEST(PrintSettingsSchedulerTest, RunsUnderAPrivateScheduler) {
   EXPECT_EQ(orv_test::ReadFile(out + "/run-status"), "0\n")
       << orv_test::ReadFile(out + "/run-output");
   const std::string output = orv_test::ReadFile(out + "/run-output");
-  EXPECT_NE(output.find("[  PASSED  ] 3 tests."), std::string::npos) << output;
+  EXPECT_NE(output.find("[  PASSED  ] 4 tests."), std::string::npos) << output;
 }
 
 class PrintSettingsUnderSchedulerTest : public testing::Test {
@@ -232,6 +232,36 @@ TEST_F(PrintSettingsUnderSchedulerTest, TheDestinationsForADialog) {
       EXPECT_EQ(d.name, std::getenv("PRINTER"));
     }
   }
+}
+
+// A page setup dialog's media: the current destination's, its default
+// first, each once; the names the settings and format hold read back.
+TEST_F(PrintSettingsUnderSchedulerTest, TheMediaForAPageSetupDialog) {
+  std::vector<PMMediaListing> media;
+  ASSERT_EQ(PMSessionGetMediaList(fSession, &media), kPMNoError);  // the default queue's
+  EXPECT_FALSE(media.empty());
+  PMPrintSettingsSetPrinterName(fSettings, "orvraster1");
+  ASSERT_EQ(PMSessionValidatePrintSettings(fSession, fSettings, nullptr), kPMNoError);
+  ASSERT_EQ(PMSessionGetMediaList(fSession, &media), kPMNoError);
+  ASSERT_EQ(media.size(), 1u);
+  EXPECT_EQ(media[0].name, "na_letter_8.5x11in");
+  EXPECT_FALSE(media[0].title.empty());  // the scheduler's words
+  PMPrintSettingsSetPrinterName(fSettings, nullptr);
+  std::string name = "x";
+  ASSERT_EQ(PMPrintSettingsGetPrinterName(fSettings, &name), kPMNoError);
+  EXPECT_EQ(name, "");
+  PMPrintSettingsSetPrinterName(fSettings, "orvraster2");
+  PMPrintSettingsGetPrinterName(fSettings, &name);
+  EXPECT_EQ(name, "orvraster2");
+  PMPrintSettingsSetPrinterName(fSettings, nullptr);
+  PMPrintSettingsGetPrinterName(fSettings, &name);
+  EXPECT_EQ(name, "");
+  PMPageFormatGetMedia(fFormat, &name);
+  EXPECT_EQ(name, "");
+  PMPageFormatSetMedia(fFormat, media[0].name.c_str());
+  PMPageFormatGetMedia(fFormat, &name);
+  EXPECT_EQ(name, media[0].name);
+  EXPECT_EQ(PMSessionGetMediaList(fSession, nullptr), kPMInvalidParameter);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tests/support/scanui/RecordingKivra.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -220,14 +221,24 @@ HRESULT RecordingKivra::getPixelColor(tagPOINT point, KV_COLOR_VAL* color) {
   if (it != values.end()) color->red = color->green = color->blue = std::int32_t(it->second);
   return Answer("getPixelColor " + Num(point.x) + " " + Num(point.y));
 }
+namespace {
+// The 4096 bins of `counts`, or `first` in bin 0 alone when it is empty.
+void CopyHistogram(const std::vector<std::int32_t>& counts, std::int32_t first, std::int32_t* to) {
+  if (counts.empty()) {
+    to[0] = first;
+    return;
+  }
+  std::copy_n(counts.begin(), std::min<std::size_t>(counts.size(), 4096), to);
+}
+}  // namespace
 HRESULT RecordingKivra::HistogramData(std::int32_t* red, std::int32_t* green, std::int32_t* blue) {
-  red[0] = 1;
-  green[0] = 2;
-  blue[0] = 3;
+  CopyHistogram(histogramRed, 1, red);
+  CopyHistogram(histogramGreen, 2, green);
+  CopyHistogram(histogramBlue, 3, blue);
   return Answer("HistogramData");
 }
 HRESULT RecordingKivra::HistogramDataBW(std::int32_t* counts) {
-  counts[0] = 4;
+  CopyHistogram(histogramBW, 4, counts);
   return Answer("HistogramDataBW");
 }
 HRESULT RecordingKivra::SaveToFileWithCFURLRef(std::int32_t fileType, const void* url) {

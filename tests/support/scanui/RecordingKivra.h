@@ -62,6 +62,10 @@ class RecordingKivra : public CKivra {
   std::map<std::string, tagRECT> rects;
   std::wstring modelString;
   std::vector<tagRECT> photos;
+  // The histograms HistogramData and HistogramDataBW give (up to 4096
+  // counts each); an empty one gives 1, 2, 3 (red, green, blue) or 4 in bin
+  // 0 alone.
+  std::vector<std::int32_t> histogramRed, histogramGreen, histogramBlue, histogramBW;
 
   // A save writes "page N type T" to its file when its result is 0; a
   // test's `saving` writes (or not) in its place and gives the result.

@@ -2,7 +2,7 @@
 // A recording photo studio for the tests of the studio notice: the event
 // server of 'OVSd' in this process's private folder (that of its $TMPDIR,
 // which the programs a test starts share), served on a thread of its own,
-// recording the 'fRam' events it gets.
+// recording the 'fRam' events it gets ('fNew', 'addF', 'shoF').
 //
 //   orv_test::RecordingStudio studio;   // serving while it lives
 //   ... run what sends the notices ...
@@ -33,11 +33,12 @@ namespace orv_test {
 
 class RecordingStudio {
  public:
-  static constexpr OSType kSignature = 0x4F565364;     // 'OVSd'
-  static constexpr AEEventClass kClass = 0x6652616D;   // 'fRam'
-  static constexpr AEEventID kNewFiles = 0x664E6577;   // 'fNew'
-  static constexpr AEEventID kAddFolder = 0x61646446;  // 'addF'
-  static constexpr AEEventID kMark = 0x6D61726B;       // 'mark', the studio's own
+  static constexpr OSType kSignature = 0x4F565364;      // 'OVSd'
+  static constexpr AEEventClass kClass = 0x6652616D;    // 'fRam'
+  static constexpr AEEventID kNewFiles = 0x664E6577;    // 'fNew'
+  static constexpr AEEventID kAddFolder = 0x61646446;   // 'addF'
+  static constexpr AEEventID kShowFolder = 0x73686F46;  // 'shoF'
+  static constexpr AEEventID kMark = 0x6D61726B;        // 'mark', the studio's own
 
   RecordingStudio() {
     if (::pipe2(fStop, O_CLOEXEC) != 0) return;
@@ -82,9 +83,13 @@ class RecordingStudio {
   }
 
   // "fNew [FOLDER, FILE]" for a direct object that is a list of file
-  // references, "addF FOLDER" for one that is a reference itself.
+  // references, "addF FOLDER" (or "shoF FOLDER") for one that is a
+  // reference itself.
   static std::string Describe(AEEventID id, const AppleEvent& event) {
-    std::string text = id == kNewFiles ? "fNew" : id == kAddFolder ? "addF" : "mark";
+    std::string text = id == kNewFiles     ? "fNew"
+                       : id == kAddFolder  ? "addF"
+                       : id == kShowFolder ? "shoF"
+                                           : "mark";
     AEDesc direct{typeNull, nullptr};
     if (AEGetParamDesc(&event, keyDirectObject, typeWildCard, &direct) != 0) return text;
     FSRef ref;
@@ -108,7 +113,7 @@ class RecordingStudio {
   // The server's thread: it opens, serves while woken and closes.
   void Serve() {
     orv::ae::EventServer server;
-    for (AEEventID id : {kNewFiles, kAddFolder, kMark}) {
+    for (AEEventID id : {kNewFiles, kAddFolder, kShowFolder, kMark}) {
       server.InstallHandler(kClass, id, [this, id](const AppleEvent& event, AppleEvent&) {
         std::lock_guard<std::mutex> hold(fMutex);
         fEvents.push_back(id == kMark ? "mark" : Describe(id, event));
