@@ -52,7 +52,6 @@ struct WindowRun {
   double scan = 0;    // seconds from Scan to the written file
   double rssMiB = 0;  // peak resident
   int left = 0, top = 0, right = 0, bottom = 0, resolution = 0;
-  int photos = 0;  // after Accept: the drag's rectangle is the last
 };
 
 // Writes all of `size` bytes at `data` to `fd` (as far as it takes them).
@@ -87,12 +86,9 @@ WindowRun RunWindow(orv_test::ScanwiseRun& run, const std::string& script, std::
       r.rssMiB = double(used.ru_maxrss) / 1024.0;
       // The selection after the drag: the last one printed.
       const std::size_t at = ended.out.rfind("selection ");
-      const std::size_t photos = ended.out.rfind("photos ");
       r.ok = accepted && ended.status == 0 && at != std::string::npos &&
-             photos != std::string::npos &&
              std::sscanf(ended.out.c_str() + at, "selection %d,%d,%d,%d resolution %d", &r.left,
-                         &r.top, &r.right, &r.bottom, &r.resolution) == 5 &&
-             std::sscanf(ended.out.c_str() + photos, "photos %d", &r.photos) == 1 && r.photos > 0;
+                         &r.top, &r.right, &r.bottom, &r.resolution) == 5;
       if (!r.ok) {
         const std::string why = ended.out + ended.err;
         Send(report[1], why.data(), std::min<std::size_t>(why.size(), 4000));
@@ -176,7 +172,7 @@ void ScanwiseBesideOrvScan(benchmark::State& state) {
         run.Write("script.txt",
                   "selection\nchoose 100\nwait ScanEndedNotification 60\n"
                   "drag -1000,-1000 10000,10000\nselection\nsave " +
-                      out.PathOf("scan.tif") + "\nclick mAcceptButton\nphotos\nquit\n");
+                      out.PathOf("scan.tif") + "\nclick mAcceptButton\nquit\n");
     std::string error;
     const WindowRun window = RunWindow(run, script, &error);
     if (!window.ok) {
@@ -203,8 +199,12 @@ void ScanwiseBesideOrvScan(benchmark::State& state) {
       state.SkipWithError("orv-scan failed");
       break;
     }
+    // The drag's file: the last of Scanwise's names.
+    int saved = 0;
+    for (const auto& e : std::filesystem::directory_iterator(out.Path()))
+      saved += e.path().filename().string().rfind("scan", 0) == 0 ? 1 : 0;
     char name[32] = "scan.tif";
-    if (window.photos > 1) std::snprintf(name, sizeof name, "scan%02d.tif", window.photos - 1);
+    if (saved > 1) std::snprintf(name, sizeof name, "scan%02d.tif", saved - 1);
     const auto mine = PixelSize(out.PathOf(name)), want = PixelSize(theirs);
     if (mine.first == 0 || want.first == 0 || mine != want) {
       state.SkipWithError(mine.first == 0   ? "no TIFF of the drag's rectangle from Scanwise"
