@@ -5,8 +5,7 @@
 // facade's notifications), validates the menus by tag and fills the
 // destination pop-up, and ends the application. Main thread only.
 //
-// Members of the window's later parts (controls' actions, errors, the
-// thermometer, the toolbar, sources, tool windows) are stand-ins until
+// Members of the window's later parts (the toolbar's) are stand-ins until
 // they are built: each writes one trace line "not built: NAME" and does
 // nothing else (an action must not end the application).
 
@@ -36,6 +35,8 @@ class ResolutionTooHigh;
 class Thermometer;
 class CSettings;
 class Destinations;
+class NSSegmentedControl;
+class ToolPanel;
 namespace orv::ae {
 class EventServer;
 }
@@ -200,6 +201,64 @@ class Controller : public orv::appkit::Responder,
 
   // Preview (the window's and the menu's New Scan).
   void Scan(NSObject* sender);
+  // The source switched, then a new preview (a front-panel scan previews
+  // only when its valid request asks for one).
+  void ChangeSource(std::int32_t source);
+
+  // The window's controls and the menu commands (ControllerActions.cpp):
+  // each commits a typed resolution first where it puts a setting.
+  void OutputType(NSObject* sender);
+  void AutoResolutionButton(NSObject* sender);
+  void AutoSharpenButton(NSObject* sender);
+  void SharpenButton(NSObject* sender);
+  void DustScratchButton(NSObject* sender);
+  void DustScratchMenu(NSObject* sender);
+  void OptimizeForKodachrome(NSObject* sender);
+  void RestoreFadedButton(NSObject* sender);
+  void RotateLeftButton(NSObject* sender);
+  void RotateRightButton(NSObject* sender);
+  void ZoomInButton(NSObject* sender);
+  void ZoomOutButton(NSObject* sender);
+  void DestinationButton(NSObject* sender);
+  void ResetToolsMenuItem(NSObject* sender);
+  void DescreenMenuItem(NSObject* sender);
+  void InvertColorMenuItem(NSObject* sender);
+  void MirrorMenuItem(NSObject* sender);
+  // The selection's picture on the clipboard (a PNG), after the advice.
+  void CopyMenuItem(NSObject* sender);
+  void DeleteCurrentSelectionMenuItem(NSObject* sender);
+  void ClearAllMenuItem(NSObject* sender);
+  void SelectAllMenuItem(NSObject* sender);
+  // The tool windows: at their saved rectangle, else centred; filled, key
+  // and in front (nothing when already visible or not made).
+  void ResizeToolMenuItem(NSObject* sender);
+  void ExposureToolMenuItem(NSObject* sender);
+  void ColorToolMenuItem(NSObject* sender);
+  void ThresholdToolMenuItem(NSObject* sender);
+  // The threshold tool for black and white, else the colour tool.
+  void AdjustColorBWButton(NSObject* sender);
+  // The adjustments drawer opened (the window moved left when neither side
+  // of the screen has room for it) or closed.
+  void AdjustButton(NSObject* sender);
+  void EnableKindlosMenuItem(NSObject* sender);
+  void DisableKindlosMenuItem(NSObject* sender);
+  // Adaptive lighting: its mask 1 to 100, 25 while off.
+  void AdaptiveLightingButton(NSObject* sender);
+  void AdaptiveLightingEdit(NSObject* sender);
+  void AdaptiveLightingSlider(NSObject* sender);
+  void AdaptiveLightingArrow(NSObject* sender);
+  void HelpButton(NSObject* sender);
+  // The URL of the Info.plist key "OrvWebsiteURL" in the desktop's browser.
+  void LaunchWebsite(NSObject* sender);
+  // The output types titled by the deep-pixel preference.
+  void UpdateForMaxPixel();
+  // The adjust buttons titled and enabled for an output-type index.
+  void SetAdjustColorButtonTitle(int index);
+  // The tool windows made at start-up (null until their library registers them).
+  const std::shared_ptr<ToolPanel>& ResizeTool() const { return mResizeToolWindow; }
+  const std::shared_ptr<ToolPanel>& ThresholdTool() const { return mThresholdToolWindow; }
+  const std::shared_ptr<ToolPanel>& ExposureTool() const { return mExposureToolWindow; }
+  const std::shared_ptr<ToolPanel>& ColorTool() const { return mColorToolWindow; }
 
   // Accept and the destination dispatch (ControllerAccept.cpp).
   void Accept(NSObject* sender);
@@ -311,6 +370,10 @@ class Controller : public orv::appkit::Responder,
 
  private:
   void NotBuilt(const std::string& name);
+  void DeclareControlActions();
+  void MakeToolPanels();
+  void OpenToolPanel(const std::shared_ptr<ToolPanel>& panel, const char* rectKey);
+  void SelectViewSegment(int segment);
   void UseSource(std::int32_t source);
   void Observe(const char* name, void (Controller::*method)(const NSNotification&));
   void RunSheet(const std::shared_ptr<NSWindow>& panel);
@@ -358,6 +421,10 @@ class Controller : public orv::appkit::Responder,
   std::shared_ptr<AddResolution> mAddResolutionPane;
   std::shared_ptr<PreferencePanel> mPreferencePane;
   std::shared_ptr<ResolutionTooHigh> mResolutionTooHigh;
+  std::shared_ptr<ToolPanel> mResizeToolWindow, mThresholdToolWindow, mExposureToolWindow,
+      mColorToolWindow;
+  // The toolbar's view control (null without the toolbar).
+  std::shared_ptr<NSSegmentedControl> m_ViewControl;
   // When the thermometer last gave the user interface a session step (the
   // one clock's microseconds; none yet: unset).
   std::optional<std::int64_t> mLastSessionStep;

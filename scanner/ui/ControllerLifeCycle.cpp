@@ -19,6 +19,7 @@
 #include "scanner/services/UtilsQRN.h"
 #include "scanner/ui/Controller.h"
 #include "scanner/ui/ScanPreview.h"
+#include "scanner/ui/ToolPanel.h"
 
 namespace {
 
@@ -82,20 +83,11 @@ Controller::Controller() {
   DeclareAction("LoadProfile:", [this](NSObject* sender) { ProfileLoadMenuItem(sender); });
   DeclareAction("SaveProfile:", [this](NSObject* sender) { ProfileSaveMenuItem(sender); });
   DeclareAction("Preferences:", [this](NSObject* sender) { PreferencesMenuItem(sender); });
-  DeclareAction("Help:", [](NSObject*) { AppleHelpUtil::LaunchHelp("c_scan_help_intro.html"); });
   DeclareAction("SheetAnswer:", [this](NSObject* sender) { stopModalSheet(sender); });
   DeclareAction("Resolution:", [this](NSObject* sender) { ResolutionMenu(sender); });
-  // The nib's actions whose work comes with the window's later parts.
-  for (const char* action :
-       {"ScanPhotos:",       "ScanDocuments:",  "ScanSlides:",      "ScanNegatives:",
-        "RotateLeft:",       "RotateRight:",    "InvertColors:",    "Mirror:",
-        "Descreen:",         "Copy:",           "DeleteSelection:", "ClearAll:",
-        "SelectAll:",        "ViewFull:",       "ViewCurrent:",     "PreviousSelection:",
-        "NextSelection:",    "ToggleDrawer:",   "Resize:",          "AdjustColor:",
-        "AdjustBlackWhite:", "AdjustExposure:", "ResetTools:",      "AdviceAllOn:",
-        "AdviceAllOff:",     "Destination:",    "OutputType:",      "DustScratch:",
-        "RestoreFaded:",     "Sharpen:",        "AutoResolution:",  "AdaptiveLighting:",
-        "Kodachrome:"}) {
+  DeclareControlActions();
+  // The nib's actions whose work comes with the toolbar.
+  for (const char* action : {"PreviousSelection:", "NextSelection:"}) {
     const std::string name = action;
     DeclareAction(name, [this, name](NSObject*) { NotBuilt("-" + name); });
   }
@@ -276,7 +268,7 @@ void Controller::InitalizeScanwise() {
   }
   m_pScanControl = std::make_shared<ScanControl>();
   m_pScanControl->Startup();
-  NotBuilt("-SetScanControl:");
+  MakeToolPanels();
   if (mScanView) m_pScanControl->put_AllowedRect(mScanView->Bounds());
   CKivra* engine = gsKivraPtr;
   CChassisPrefs::EngineMembers members;
@@ -287,10 +279,17 @@ void Controller::InitalizeScanwise() {
   m_prefs = std::make_unique<CChassisPrefs>(engine, std::move(members), OCRSupport::Instance());
   m_settings = std::make_unique<CSettings>(engine, engine);
   m_totalSettings = m_settings->Count();
-  for (const char* key :
-       {"BWDialogVisible", "ColorDialogVisible", "XPADialogVisible", "ResizeDialogVisible"}) {
+  // The tool windows left open at the last quit open again.
+  const struct {
+    const char* key;
+    void (Controller::*open)(NSObject*);
+  } reopened[] = {{"BWDialogVisible", &Controller::ThresholdToolMenuItem},
+                  {"ColorDialogVisible", &Controller::ColorToolMenuItem},
+                  {"XPADialogVisible", &Controller::ExposureToolMenuItem},
+                  {"ResizeDialogVisible", &Controller::ResizeToolMenuItem}};
+  for (const auto& r : reopened) {
     std::int32_t visible = 0;
-    if (CChassisPrefs::GetIntValue(key, &visible) && visible) NotBuilt(key);
+    if (CChassisPrefs::GetIntValue(r.key, &visible) && visible) (this->*r.open)(nullptr);
   }
   if (m_error == 0) {
     NotBuilt("-setEnabled: of the toolbar menu button");
@@ -330,7 +329,7 @@ void Controller::InitalizeScanwise() {
   CChassisPrefs::GetIntValue("EnhancedColor", &enhanced);
   m_pScanControl->put_EnhancedColorEnabled(std::int8_t(enhanced != 0));
   m_pScanControl->put_MultiPhotoEnabled(1);
-  NotBuilt("-UpdateForMaxPixel");
+  UpdateForMaxPixel();
   m_pTimer = NSTimer::ScheduledTimerWithTimeInterval(
       0.25, [this](NSTimer& t) { CheckStatus(t); }, PlistValue(), true);
   if (auto preview = std::dynamic_pointer_cast<ScanPreview>(mScanView)) {
@@ -412,7 +411,10 @@ void Controller::myTerminate(NSObject*) {
 }
 
 void Controller::ApplicationWillTerminate() {
-  NotBuilt("-Shutdown of the tool windows");
+  for (const std::shared_ptr<ToolPanel>& tool :
+       {mResizeToolWindow, mThresholdToolWindow, mExposureToolWindow, mColorToolWindow}) {
+    if (tool) tool->Shutdown();
+  }
   if (mWindow) mWindow->SaveFrameUsingName("ScanwiseFrame");
   if (m_prefs) {
     m_prefs->SetBWVisible(0);

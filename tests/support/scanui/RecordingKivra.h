@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,9 @@ class RecordingKivra : public CKivra {
   std::map<std::string, tagRECT> rects;
   std::wstring modelString;
   std::vector<tagRECT> photos;
+  // The picture get_PictHandle hands over, a new CFData of these bytes the
+  // caller releases (none: a null handle).
+  std::optional<std::vector<std::uint8_t>> picture;
 
   // A save writes "page N type T" to its file when its result is 0; a
   // test's `saving` writes (or not) in its place and gives the result.
