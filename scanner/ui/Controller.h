@@ -5,8 +5,8 @@
 // facade's notifications), validates the menus by tag and fills the
 // destination pop-up, and ends the application. Main thread only.
 //
-// Members of the window's later parts (the toolbar's) are stand-ins until
-// they are built: each writes one trace line "not built: NAME" and does
+// Members of the window's later parts are stand-ins until they are
+// built: each writes one trace line "not built: NAME" and does
 // nothing else (an action must not end the application).
 
 #include <cstdint>
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/appkit/NSApplication.h"
+#include "platform/appkit/NSToolbar.h"
 #include "platform/cf/CFNotificationCenter.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
@@ -36,6 +37,7 @@ class Thermometer;
 class CSettings;
 class Destinations;
 class NSSegmentedControl;
+class TBMenuButtonView;
 class ToolPanel;
 namespace orv::ae {
 class EventServer;
@@ -88,7 +90,8 @@ inline constexpr std::int32_t kMissingScannerError = 3;
 
 class Controller : public orv::appkit::Responder,
                    public NSApplicationDelegate,
-                   public NSWindowDelegate {
+                   public NSWindowDelegate,
+                   public NSToolbarDelegate {
  public:
   Controller();
   ~Controller() override;
@@ -254,6 +257,29 @@ class Controller : public orv::appkit::Responder,
   void UpdateForMaxPixel();
   // The adjust buttons titled and enabled for an output-type index.
   void SetAdjustColorButtonTitle(int index);
+  // The toolbar (ControllerToolbar.cpp): identified by the window's title,
+  // customisable, its configuration kept in the preferences; four items
+  // made once and kept ("NewScan", "View", "Navigate", "Adjust").
+  void addToolbar(const std::shared_ptr<NSWindow>& window);
+  std::vector<std::string> DefaultItemIdentifiers(NSToolbar& toolbar) override;
+  std::vector<std::string> AllowedItemIdentifiers(NSToolbar& toolbar) override;
+  std::shared_ptr<NSToolbarItem> ItemForItemIdentifier(NSToolbar& toolbar,
+                                                       const std::string& identifier,
+                                                       bool willBeInserted) override;
+  // View with a photo, Navigate with two; the others always.
+  bool ValidateToolbarItem(NSToolbarItem& item) override;
+  // The New Scan menu of the sources (slides and negatives only where the
+  // device has them).
+  const std::shared_ptr<NSMenu>& scanProfilesMenu();
+  void onTBView(NSObject* sender);
+  void onTBNavigate(NSObject* sender);
+  void onTBRotate(NSObject* sender);
+  // The previous or next photo, round the ends (none with fewer than two);
+  // a zoomed preview zooms onto it.
+  void SelectionPreviousButton(NSObject* sender);
+  void SelectionNextButton(NSObject* sender);
+  double ToolbarHeightForWindow(const NSWindow& window) const;
+  const std::shared_ptr<NSToolbarItem>& NewScanItem() const { return m_TBMenuButtonItem; }
   // The tool windows made at start-up (null until their library registers them).
   const std::shared_ptr<ToolPanel>& ResizeTool() const { return mResizeToolWindow; }
   const std::shared_ptr<ToolPanel>& ThresholdTool() const { return mThresholdToolWindow; }
@@ -303,7 +329,9 @@ class Controller : public orv::appkit::Responder,
   // The OCR resolution of the preference "OCRLanguage": 400 dpi for
   // Japanese, Korean and simplified Chinese, 300 for the others.
   std::int32_t OCRResolution() const;
-  void NotBuiltObserver(const NSNotification& n);
+  // The preview's left and right arrows.
+  void PreviousPhoto(const NSNotification& n);
+  void NextPhoto(const NSNotification& n);
 
   // Tests and the script: the facade, the state.
   ScanControl* Facade() const { return m_pScanControl.get(); }
@@ -374,6 +402,16 @@ class Controller : public orv::appkit::Responder,
   void MakeToolPanels();
   void OpenToolPanel(const std::shared_ptr<ToolPanel>& panel, const char* rectKey);
   void SelectViewSegment(int segment);
+  void StepSelection(std::int32_t step);
+  // The New Scan button's overlay and menu selection, and the check mark
+  // of its menu, for a source.
+  void ShowSourceOnNewScan(std::int32_t source);
+  // The toolbar's View and Navigate items on or off, with or without their
+  // menu forms.
+  void EnableViewItem(bool on);
+  void EnableNavigateItem(bool on);
+  // The "Display" text of `key`, or `fallback` where the table has none.
+  std::string LocalizedOr(const char* key, const char* fallback) const;
   void UseSource(std::int32_t source);
   void Observe(const char* name, void (Controller::*method)(const NSNotification&));
   void RunSheet(const std::shared_ptr<NSWindow>& panel);
@@ -423,8 +461,14 @@ class Controller : public orv::appkit::Responder,
   std::shared_ptr<ResolutionTooHigh> mResolutionTooHigh;
   std::shared_ptr<ToolPanel> mResizeToolWindow, mThresholdToolWindow, mExposureToolWindow,
       mColorToolWindow;
-  // The toolbar's view control (null without the toolbar).
-  std::shared_ptr<NSSegmentedControl> m_ViewControl;
+  // The toolbar's items and their controls (null without the toolbar).
+  std::shared_ptr<NSToolbarItem> m_TBMenuButtonItem, m_ViewItem, m_NavigateItem, m_AdjustItem;
+  std::shared_ptr<TBMenuButtonView> m_TBMenuButton;
+  std::shared_ptr<NSSegmentedControl> m_ViewControl, m_NavigateControl, m_AdjustControl;
+  std::shared_ptr<NSMenuItem> m_ViewControlMenuRep, m_NavigateControlMenuRep;
+  std::shared_ptr<NSMenu> m_ScanProfilesMenu;
+  std::shared_ptr<NSMenuItem> m_PictureMenuItem, m_DocumentMenuItem, m_SlidesMenuItem,
+      m_NegativesMenuItem;
   // When the thermometer last gave the user interface a session step (the
   // one clock's microseconds; none yet: unset).
   std::optional<std::int64_t> mLastSessionStep;

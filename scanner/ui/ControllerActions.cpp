@@ -97,10 +97,26 @@ void Controller::DeclareControlActions() {
   act("AdaptiveLightingArrow:", &Controller::AdaptiveLightingArrow);
   act("Help:", &Controller::HelpButton);
   act("LaunchWebsite:", &Controller::LaunchWebsite);
-  DeclareAction("ScanPhotos:", [this](NSObject*) { ChangeSource(0); });
-  DeclareAction("ScanDocuments:", [this](NSObject*) { ChangeSource(1); });
-  DeclareAction("ScanSlides:", [this](NSObject*) { ChangeSource(2); });
-  DeclareAction("ScanNegatives:", [this](NSObject*) { ChangeSource(3); });
+  // The toolbar's controls, its menu forms and its New Scan menu.
+  act("onTBView:", &Controller::onTBView);
+  act("onTBNavigate:", &Controller::onTBNavigate);
+  act("onTBRotate:", &Controller::onTBRotate);
+  act("ZoomInButton:", &Controller::ZoomInButton);
+  act("ZoomOutButton:", &Controller::ZoomOutButton);
+  act("AdjustButton:", &Controller::AdjustButton);
+  act("PreviousSelection:", &Controller::SelectionPreviousButton);
+  act("NextSelection:", &Controller::SelectionNextButton);
+  act("SelectionPreviousButton:", &Controller::SelectionPreviousButton);
+  act("SelectionNextButton:", &Controller::SelectionNextButton);
+  const char* sources[][2] = {{"ScanPhotos:", "PhotosFromGlassMenuItem:"},
+                              {"ScanDocuments:", "DocumentsFromGlassMenuItem:"},
+                              {"ScanSlides:", "SlidesFromTMAMenuItem:"},
+                              {"ScanNegatives:", "NegativesFromTMAMenuItem:"}};
+  for (std::int32_t source = 0; source < 4; ++source) {
+    for (const char* name : sources[source]) {
+      DeclareAction(name, [this, source](NSObject*) { ChangeSource(source); });
+    }
+  }
 }
 
 void Controller::OutputType(NSObject*) {

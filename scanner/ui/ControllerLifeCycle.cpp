@@ -86,11 +86,6 @@ Controller::Controller() {
   DeclareAction("SheetAnswer:", [this](NSObject* sender) { stopModalSheet(sender); });
   DeclareAction("Resolution:", [this](NSObject* sender) { ResolutionMenu(sender); });
   DeclareControlActions();
-  // The nib's actions whose work comes with the toolbar.
-  for (const char* action : {"PreviousSelection:", "NextSelection:"}) {
-    const std::string name = action;
-    DeclareAction(name, [this, name](NSObject*) { NotBuilt("-" + name); });
-  }
 }
 
 Controller::~Controller() {
@@ -205,8 +200,8 @@ void Controller::AwakeFromNib() {
            mSharpenButton.get(), mDustScratchCheckBox.get()}) {
     if (c) c->SetEnabled(false);
   }
-  Observe("LeftArrowNotification", &Controller::NotBuiltObserver);
-  Observe("LeftRightNotification", &Controller::NotBuiltObserver);
+  Observe("LeftArrowNotification", &Controller::PreviousPhoto);
+  Observe("LeftRightNotification", &Controller::NextPhoto);
   Observe("ScanEndedNotification", &Controller::StopPreviewProgress);
   Observe("ErrorMessageNotification", &Controller::ErrorHandler);
   Observe("GetDeviceNotification", &Controller::GetDevice);
@@ -224,7 +219,7 @@ void Controller::AwakeFromNib() {
   LoadResolutionList();
   if (mPreferencesMenuItem) mPreferencesMenuItem->SetEnabled(true);
   if (mWindow && !mWindow->SetFrameUsingName("ScanwiseFrame")) mWindow->Center();
-  NotBuilt("-addToolbar:");
+  addToolbar(mWindow);
   if (UtilsQRN::TigerOrGreater() && mAcceptButton) {
     mAcceptButton->SetBezelStyle(11);
     NSRect f = mAcceptButton->Frame();
@@ -233,6 +228,9 @@ void Controller::AwakeFromNib() {
   }
   if (mWindow) mWindow->SetBackgroundColor(NSColor{0.9, 0.9, 0.9, 1.0});
   if (mAcceptButton) mAcceptButton->SetEnabled(false);
+  for (const auto& item : {m_NavigateItem, m_ViewItem, m_TBMenuButtonItem}) {
+    if (item) item->SetEnabled(false);
+  }
   for (NSMenuItem* item :
        {mScanPhotosFromGlassMenuItem.get(), mScanDocumentsFromGlassMenuItem.get(),
         mScanFromSlidesMenuItem.get(), mScanFromNegativesMenuItem.get()}) {
@@ -292,7 +290,7 @@ void Controller::InitalizeScanwise() {
     if (CChassisPrefs::GetIntValue(r.key, &visible) && visible) (this->*r.open)(nullptr);
   }
   if (m_error == 0) {
-    NotBuilt("-setEnabled: of the toolbar menu button");
+    if (m_TBMenuButtonItem) m_TBMenuButtonItem->SetEnabled(true);
     if (mAcceptButton) mAcceptButton->SetEnabled(true);
   }
   if (mWindow) mWindow->MakeKeyAndOrderFront();
@@ -317,8 +315,14 @@ void Controller::InitalizeScanwise() {
     if (item && item->Menu()) item->Menu()->RemoveItem(item);
     item.reset();
   };
-  if (!m_bXPAAvailable) drop(mScanFromSlidesMenuItem);
-  if (!m_bNegativesAvailable) drop(mScanFromNegativesMenuItem);
+  if (!m_bXPAAvailable) {
+    drop(mScanFromSlidesMenuItem);
+    drop(m_SlidesMenuItem);
+  }
+  if (!m_bNegativesAvailable) {
+    drop(mScanFromNegativesMenuItem);
+    drop(m_NegativesMenuItem);
+  }
   flag = 0;
   m_pScanControl->get_ADFReady(&flag);
   m_bFlatbedScan = !flag;
@@ -433,7 +437,8 @@ void Controller::ApplicationWillTerminate() {
   SetScannerLock(false);
 }
 
-void Controller::NotBuiltObserver(const NSNotification& n) { NotBuilt("observer of " + n.name); }
+void Controller::PreviousPhoto(const NSNotification&) { SelectionPreviousButton(nullptr); }
+void Controller::NextPhoto(const NSNotification&) { SelectionNextButton(nullptr); }
 
 std::shared_ptr<NSObject> Controller::OutletNamed(const std::string& name) const {
   if (mWindow) {

@@ -86,6 +86,13 @@ class ControllerFixture : public ::testing::Test {
     Engine()->journal.clear();
   }
   RecordingKivra* Engine() const { return RecordingKivra::Current(); }
+  // The menu item of `tag` chosen.
+  void Choose(std::int32_t tag) {
+    auto item = controller->MenuItemWithTag(tag);
+    ASSERT_TRUE(item) << tag;
+    ASSERT_TRUE(controller->Perform(item->Action(), item.get())) << item->Action();
+  }
+
   // The button `name` of a panel.
   static std::shared_ptr<NSButton> ButtonOf(NSWindow& panel, const char* name) {
     return std::dynamic_pointer_cast<NSButton>(panel.ContentView()->FindView(name));

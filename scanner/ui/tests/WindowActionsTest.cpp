@@ -64,6 +64,7 @@ void RegisterFakeTools() {
 
 class WindowActionsTest : public orv_test::ControllerFixture {
  public:
+  using ControllerFixture::Choose;
   WindowActionsTest() : ControllerFixture("orv-window-actions") {
     RegisterFakeTools();
     gToolJournal = &tools;
@@ -89,12 +90,6 @@ class WindowActionsTest : public orv_test::ControllerFixture {
   template <class T>
   std::shared_ptr<T> Outlet(const char* name) const {
     return std::dynamic_pointer_cast<T>(controller->OutletNamed(name));
-  }
-  // The menu item of `tag` chosen.
-  void Choose(std::int32_t tag) {
-    auto item = controller->MenuItemWithTag(tag);
-    ASSERT_TRUE(item) << tag;
-    ASSERT_TRUE(controller->Perform(item->Action(), item.get())) << item->Action();
   }
   void Type(const char* text) {
     auto field = Outlet<NSControl>("mResolutionMenu");
