@@ -445,6 +445,7 @@ std::shared_ptr<NSObject> Controller::OutletNamed(const std::string& name) const
     if (auto v = mWindow->FindView(name)) return v;
   }
   if (mAdjustDrawer) {
+    if (name == "mAdjustDrawer") return mAdjustDrawer;
     if (auto v = mAdjustDrawer->ContentView()->FindView(name)) return v;
   }
   return nullptr;
