@@ -767,4 +767,67 @@ TEST_F(SaveOnSimulatorTest, OnTheNeutralRoadEveryPixelIsItsBedPointsCode) {
   EXPECT_EQ(wrong, 0);
 }
 
+// A profile saved in the window and loaded after a restart (the same
+// private preferences) gives the engine its settings back, and the next
+// TIFF has its resolution and type.
+TEST_F(SaveOnSimulatorTest, AProfileSavedBeforeARestartIsLoadedAfterIt) {
+  ASSERT_TRUE(controller);
+  // The window's resolution and output type, as a person sets them.
+  const auto set = [this](const char* resolution, int type) {
+    auto field = std::dynamic_pointer_cast<NSControl>(controller->OutletNamed("mResolutionMenu"));
+    auto menu =
+        std::dynamic_pointer_cast<NSPopUpButton>(controller->OutletNamed("mOutputTypeMenu"));
+    ASSERT_TRUE(field && menu && field->IsEnabled() && menu->IsEnabled());
+    field->SetStringValue(resolution);
+    field->SendAction();
+    menu->SelectItemAtIndex(type);
+    menu->SendAction();
+  };
+  const auto engine = [] {
+    std::int32_t dpi = 0, type = -1;
+    gsKivraPtr->get_FinalResolution(&dpi);
+    gsKivraPtr->get_ImageType(&type);
+    return std::to_string(dpi) + " type " + std::to_string(type);
+  };
+  set("150", 1);
+  ASSERT_EQ(engine(), "150 type 5");
+  recording->OnModal("SaveProfile", [](NSWindow& panel) {
+    std::dynamic_pointer_cast<NSTextField>(panel.ContentView()->FindView("mProfileEditText"))
+        ->TypeText("Grey at 150");
+    std::dynamic_pointer_cast<NSButton>(panel.ContentView()->FindView("mSaveButton"))
+        ->PerformClick();
+  });
+  ASSERT_TRUE(controller->Perform("SaveProfile:", nullptr));
+  Relaunch("");
+  ASSERT_TRUE(controller);
+  set("300", 0);
+  ASSERT_EQ(engine(), "300 type 0");
+  bool listed = false;
+  recording->OnModal("LoadProfile", [&listed](NSWindow& panel) {
+    auto menu =
+        std::dynamic_pointer_cast<NSPopUpButton>(panel.ContentView()->FindView("mProfileMenu"));
+    for (int i = 0; i < menu->NumberOfItems(); ++i) {
+      if (menu->ItemTitleAtIndex(i) != "Grey at 150") continue;
+      listed = true;
+      menu->SelectItemAtIndex(i);
+      menu->SendAction();
+    }
+    std::dynamic_pointer_cast<NSButton>(panel.ContentView()->FindView("mLoadButton"))
+        ->PerformClick();
+  });
+  ASSERT_TRUE(controller->Perform("LoadProfile:", nullptr));
+  ASSERT_TRUE(listed);
+  EXPECT_TRUE(controller->m_bProfileLoaded);
+  EXPECT_EQ(engine(), "150 type 5");
+  const std::string path = folder.PathOf("out/profile.tif");
+  ChooseDestination(0);
+  PreviewAndAccept(path, ImageType(0));
+  const converter_test::Decoded tif = converter_test::ReadTiff(path);
+  ASSERT_EQ(tif.error, "") << SheetMessage();
+  EXPECT_EQ(tif.channels, 1u);
+  EXPECT_EQ(tif.unit, "inch");
+  EXPECT_EQ(tif.xResolution, 150);
+  EXPECT_EQ(tif.yResolution, 150);
+}
+
 }  // namespace
