@@ -5,9 +5,8 @@
 // facade's notifications), validates the menus by tag and fills the
 // destination pop-up, and ends the application. Main thread only.
 //
-// Members of the window's later parts (controls' actions, errors, the
-// thermometer, the toolbar, sources, tool windows) are stand-ins until
-// they are built: each writes one trace line "not built: NAME" and does
+// Members of the window's later parts are stand-ins until they are
+// built: each writes one trace line "not built: NAME" and does
 // nothing else (an action must not end the application).
 
 #include <cstdint>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "platform/appkit/NSApplication.h"
+#include "platform/appkit/NSToolbar.h"
 #include "platform/cf/CFNotificationCenter.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
@@ -36,6 +36,9 @@ class ResolutionTooHigh;
 class Thermometer;
 class CSettings;
 class Destinations;
+class NSSegmentedControl;
+class TBMenuButtonView;
+class ToolPanel;
 namespace orv::ae {
 class EventServer;
 }
@@ -87,7 +90,8 @@ inline constexpr std::int32_t kMissingScannerError = 3;
 
 class Controller : public orv::appkit::Responder,
                    public NSApplicationDelegate,
-                   public NSWindowDelegate {
+                   public NSWindowDelegate,
+                   public NSToolbarDelegate {
  public:
   Controller();
   ~Controller() override;
@@ -200,6 +204,87 @@ class Controller : public orv::appkit::Responder,
 
   // Preview (the window's and the menu's New Scan).
   void Scan(NSObject* sender);
+  // The source switched, then a new preview (a front-panel scan previews
+  // only when its valid request asks for one).
+  void ChangeSource(std::int32_t source);
+
+  // The window's controls and the menu commands (ControllerActions.cpp):
+  // each commits a typed resolution first where it puts a setting.
+  void OutputType(NSObject* sender);
+  void AutoResolutionButton(NSObject* sender);
+  void AutoSharpenButton(NSObject* sender);
+  void SharpenButton(NSObject* sender);
+  void DustScratchButton(NSObject* sender);
+  void DustScratchMenu(NSObject* sender);
+  void OptimizeForKodachrome(NSObject* sender);
+  void RestoreFadedButton(NSObject* sender);
+  void RotateLeftButton(NSObject* sender);
+  void RotateRightButton(NSObject* sender);
+  void ZoomInButton(NSObject* sender);
+  void ZoomOutButton(NSObject* sender);
+  void DestinationButton(NSObject* sender);
+  void ResetToolsMenuItem(NSObject* sender);
+  void DescreenMenuItem(NSObject* sender);
+  void InvertColorMenuItem(NSObject* sender);
+  void MirrorMenuItem(NSObject* sender);
+  // The selection's picture on the clipboard (a PNG), after the advice.
+  void CopyMenuItem(NSObject* sender);
+  void DeleteCurrentSelectionMenuItem(NSObject* sender);
+  void ClearAllMenuItem(NSObject* sender);
+  void SelectAllMenuItem(NSObject* sender);
+  // The tool windows: at their saved rectangle, else centred; filled, key
+  // and in front (nothing when already visible or not made).
+  void ResizeToolMenuItem(NSObject* sender);
+  void ExposureToolMenuItem(NSObject* sender);
+  void ColorToolMenuItem(NSObject* sender);
+  void ThresholdToolMenuItem(NSObject* sender);
+  // The threshold tool for black and white, else the colour tool.
+  void AdjustColorBWButton(NSObject* sender);
+  // The adjustments drawer opened (the window moved left when neither side
+  // of the screen has room for it) or closed.
+  void AdjustButton(NSObject* sender);
+  void EnableKindlosMenuItem(NSObject* sender);
+  void DisableKindlosMenuItem(NSObject* sender);
+  // Adaptive lighting: its mask 1 to 100, 25 while off.
+  void AdaptiveLightingButton(NSObject* sender);
+  void AdaptiveLightingEdit(NSObject* sender);
+  void AdaptiveLightingSlider(NSObject* sender);
+  void AdaptiveLightingArrow(NSObject* sender);
+  void HelpButton(NSObject* sender);
+  // The URL of the Info.plist key "OrvWebsiteURL" in the desktop's browser.
+  void LaunchWebsite(NSObject* sender);
+  // The output types titled by the deep-pixel preference.
+  void UpdateForMaxPixel();
+  // The adjust buttons titled and enabled for an output-type index.
+  void SetAdjustColorButtonTitle(int index);
+  // The toolbar (ControllerToolbar.cpp): identified by the window's title,
+  // customisable, its configuration kept in the preferences; four items
+  // made once and kept ("NewScan", "View", "Navigate", "Adjust").
+  void addToolbar(const std::shared_ptr<NSWindow>& window);
+  std::vector<std::string> DefaultItemIdentifiers(NSToolbar& toolbar) override;
+  std::vector<std::string> AllowedItemIdentifiers(NSToolbar& toolbar) override;
+  std::shared_ptr<NSToolbarItem> ItemForItemIdentifier(NSToolbar& toolbar,
+                                                       const std::string& identifier,
+                                                       bool willBeInserted) override;
+  // View with a photo, Navigate with two; the others always.
+  bool ValidateToolbarItem(NSToolbarItem& item) override;
+  // The New Scan menu of the sources (slides and negatives only where the
+  // device has them).
+  const std::shared_ptr<NSMenu>& scanProfilesMenu();
+  void onTBView(NSObject* sender);
+  void onTBNavigate(NSObject* sender);
+  void onTBRotate(NSObject* sender);
+  // The previous or next photo, round the ends (none with fewer than two);
+  // a zoomed preview zooms onto it.
+  void SelectionPreviousButton(NSObject* sender);
+  void SelectionNextButton(NSObject* sender);
+  double ToolbarHeightForWindow(const NSWindow& window) const;
+  const std::shared_ptr<NSToolbarItem>& NewScanItem() const { return m_TBMenuButtonItem; }
+  // The tool windows made at start-up (null until their library registers them).
+  const std::shared_ptr<ToolPanel>& ResizeTool() const { return mResizeToolWindow; }
+  const std::shared_ptr<ToolPanel>& ThresholdTool() const { return mThresholdToolWindow; }
+  const std::shared_ptr<ToolPanel>& ExposureTool() const { return mExposureToolWindow; }
+  const std::shared_ptr<ToolPanel>& ColorTool() const { return mColorToolWindow; }
 
   // Accept and the destination dispatch (ControllerAccept.cpp).
   void Accept(NSObject* sender);
@@ -244,7 +329,9 @@ class Controller : public orv::appkit::Responder,
   // The OCR resolution of the preference "OCRLanguage": 400 dpi for
   // Japanese, Korean and simplified Chinese, 300 for the others.
   std::int32_t OCRResolution() const;
-  void NotBuiltObserver(const NSNotification& n);
+  // The preview's left and right arrows.
+  void PreviousPhoto(const NSNotification& n);
+  void NextPhoto(const NSNotification& n);
 
   // Tests and the script: the facade, the state.
   ScanControl* Facade() const { return m_pScanControl.get(); }
@@ -311,6 +398,20 @@ class Controller : public orv::appkit::Responder,
 
  private:
   void NotBuilt(const std::string& name);
+  void DeclareControlActions();
+  void MakeToolPanels();
+  void OpenToolPanel(const std::shared_ptr<ToolPanel>& panel, const char* rectKey);
+  void SelectViewSegment(int segment);
+  void StepSelection(std::int32_t step);
+  // The New Scan button's overlay and menu selection, and the check mark
+  // of its menu, for a source.
+  void ShowSourceOnNewScan(std::int32_t source);
+  // The toolbar's View and Navigate items on or off, with or without their
+  // menu forms.
+  void EnableViewItem(bool on);
+  void EnableNavigateItem(bool on);
+  // The "Display" text of `key`, or `fallback` where the table has none.
+  std::string LocalizedOr(const char* key, const char* fallback) const;
   void UseSource(std::int32_t source);
   void Observe(const char* name, void (Controller::*method)(const NSNotification&));
   void RunSheet(const std::shared_ptr<NSWindow>& panel);
@@ -358,6 +459,16 @@ class Controller : public orv::appkit::Responder,
   std::shared_ptr<AddResolution> mAddResolutionPane;
   std::shared_ptr<PreferencePanel> mPreferencePane;
   std::shared_ptr<ResolutionTooHigh> mResolutionTooHigh;
+  std::shared_ptr<ToolPanel> mResizeToolWindow, mThresholdToolWindow, mExposureToolWindow,
+      mColorToolWindow;
+  // The toolbar's items and their controls (null without the toolbar).
+  std::shared_ptr<NSToolbarItem> m_TBMenuButtonItem, m_ViewItem, m_NavigateItem, m_AdjustItem;
+  std::shared_ptr<TBMenuButtonView> m_TBMenuButton;
+  std::shared_ptr<NSSegmentedControl> m_ViewControl, m_NavigateControl, m_AdjustControl;
+  std::shared_ptr<NSMenuItem> m_ViewControlMenuRep, m_NavigateControlMenuRep;
+  std::shared_ptr<NSMenu> m_ScanProfilesMenu;
+  std::shared_ptr<NSMenuItem> m_PictureMenuItem, m_DocumentMenuItem, m_SlidesMenuItem,
+      m_NegativesMenuItem;
   // When the thermometer last gave the user interface a session step (the
   // one clock's microseconds; none yet: unset).
   std::optional<std::int64_t> mLastSessionStep;

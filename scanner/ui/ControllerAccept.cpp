@@ -48,7 +48,7 @@ void Controller::Accept(NSObject*) {
   if (!m_pScanControl) return;
   ScanControl& c = *m_pScanControl;
   ResolutionMenu(nullptr);
-  if (c.IsZoomed()) NotBuilt("-ZoomOutButton:");
+  ZoomOutButton(nullptr);
   std::int32_t type = 0;
   std::int8_t apf = 0, loaded = 0, duplex = 0, duplexControl = 0;
   c.get_HWScannerType(&type);

@@ -19,6 +19,7 @@
 #include "scanner/services/UtilsQRN.h"
 #include "scanner/ui/Controller.h"
 #include "scanner/ui/ScanPreview.h"
+#include "scanner/ui/ToolPanel.h"
 
 namespace {
 
@@ -82,23 +83,9 @@ Controller::Controller() {
   DeclareAction("LoadProfile:", [this](NSObject* sender) { ProfileLoadMenuItem(sender); });
   DeclareAction("SaveProfile:", [this](NSObject* sender) { ProfileSaveMenuItem(sender); });
   DeclareAction("Preferences:", [this](NSObject* sender) { PreferencesMenuItem(sender); });
-  DeclareAction("Help:", [](NSObject*) { AppleHelpUtil::LaunchHelp("c_scan_help_intro.html"); });
   DeclareAction("SheetAnswer:", [this](NSObject* sender) { stopModalSheet(sender); });
   DeclareAction("Resolution:", [this](NSObject* sender) { ResolutionMenu(sender); });
-  // The nib's actions whose work comes with the window's later parts.
-  for (const char* action :
-       {"ScanPhotos:",       "ScanDocuments:",  "ScanSlides:",      "ScanNegatives:",
-        "RotateLeft:",       "RotateRight:",    "InvertColors:",    "Mirror:",
-        "Descreen:",         "Copy:",           "DeleteSelection:", "ClearAll:",
-        "SelectAll:",        "ViewFull:",       "ViewCurrent:",     "PreviousSelection:",
-        "NextSelection:",    "ToggleDrawer:",   "Resize:",          "AdjustColor:",
-        "AdjustBlackWhite:", "AdjustExposure:", "ResetTools:",      "AdviceAllOn:",
-        "AdviceAllOff:",     "Destination:",    "OutputType:",      "DustScratch:",
-        "RestoreFaded:",     "Sharpen:",        "AutoResolution:",  "AdaptiveLighting:",
-        "Kodachrome:"}) {
-    const std::string name = action;
-    DeclareAction(name, [this, name](NSObject*) { NotBuilt("-" + name); });
-  }
+  DeclareControlActions();
 }
 
 Controller::~Controller() {
@@ -213,8 +200,8 @@ void Controller::AwakeFromNib() {
            mSharpenButton.get(), mDustScratchCheckBox.get()}) {
     if (c) c->SetEnabled(false);
   }
-  Observe("LeftArrowNotification", &Controller::NotBuiltObserver);
-  Observe("LeftRightNotification", &Controller::NotBuiltObserver);
+  Observe("LeftArrowNotification", &Controller::PreviousPhoto);
+  Observe("LeftRightNotification", &Controller::NextPhoto);
   Observe("ScanEndedNotification", &Controller::StopPreviewProgress);
   Observe("ErrorMessageNotification", &Controller::ErrorHandler);
   Observe("GetDeviceNotification", &Controller::GetDevice);
@@ -232,7 +219,7 @@ void Controller::AwakeFromNib() {
   LoadResolutionList();
   if (mPreferencesMenuItem) mPreferencesMenuItem->SetEnabled(true);
   if (mWindow && !mWindow->SetFrameUsingName("ScanwiseFrame")) mWindow->Center();
-  NotBuilt("-addToolbar:");
+  addToolbar(mWindow);
   if (UtilsQRN::TigerOrGreater() && mAcceptButton) {
     mAcceptButton->SetBezelStyle(11);
     NSRect f = mAcceptButton->Frame();
@@ -241,6 +228,9 @@ void Controller::AwakeFromNib() {
   }
   if (mWindow) mWindow->SetBackgroundColor(NSColor{0.9, 0.9, 0.9, 1.0});
   if (mAcceptButton) mAcceptButton->SetEnabled(false);
+  for (const auto& item : {m_NavigateItem, m_ViewItem, m_TBMenuButtonItem}) {
+    if (item) item->SetEnabled(false);
+  }
   for (NSMenuItem* item :
        {mScanPhotosFromGlassMenuItem.get(), mScanDocumentsFromGlassMenuItem.get(),
         mScanFromSlidesMenuItem.get(), mScanFromNegativesMenuItem.get()}) {
@@ -276,7 +266,7 @@ void Controller::InitalizeScanwise() {
   }
   m_pScanControl = std::make_shared<ScanControl>();
   m_pScanControl->Startup();
-  NotBuilt("-SetScanControl:");
+  MakeToolPanels();
   if (mScanView) m_pScanControl->put_AllowedRect(mScanView->Bounds());
   CKivra* engine = gsKivraPtr;
   CChassisPrefs::EngineMembers members;
@@ -287,13 +277,20 @@ void Controller::InitalizeScanwise() {
   m_prefs = std::make_unique<CChassisPrefs>(engine, std::move(members), OCRSupport::Instance());
   m_settings = std::make_unique<CSettings>(engine, engine);
   m_totalSettings = m_settings->Count();
-  for (const char* key :
-       {"BWDialogVisible", "ColorDialogVisible", "XPADialogVisible", "ResizeDialogVisible"}) {
+  // The tool windows left open at the last quit open again.
+  const struct {
+    const char* key;
+    void (Controller::*open)(NSObject*);
+  } reopened[] = {{"BWDialogVisible", &Controller::ThresholdToolMenuItem},
+                  {"ColorDialogVisible", &Controller::ColorToolMenuItem},
+                  {"XPADialogVisible", &Controller::ExposureToolMenuItem},
+                  {"ResizeDialogVisible", &Controller::ResizeToolMenuItem}};
+  for (const auto& r : reopened) {
     std::int32_t visible = 0;
-    if (CChassisPrefs::GetIntValue(key, &visible) && visible) NotBuilt(key);
+    if (CChassisPrefs::GetIntValue(r.key, &visible) && visible) (this->*r.open)(nullptr);
   }
   if (m_error == 0) {
-    NotBuilt("-setEnabled: of the toolbar menu button");
+    if (m_TBMenuButtonItem) m_TBMenuButtonItem->SetEnabled(true);
     if (mAcceptButton) mAcceptButton->SetEnabled(true);
   }
   if (mWindow) mWindow->MakeKeyAndOrderFront();
@@ -318,8 +315,14 @@ void Controller::InitalizeScanwise() {
     if (item && item->Menu()) item->Menu()->RemoveItem(item);
     item.reset();
   };
-  if (!m_bXPAAvailable) drop(mScanFromSlidesMenuItem);
-  if (!m_bNegativesAvailable) drop(mScanFromNegativesMenuItem);
+  if (!m_bXPAAvailable) {
+    drop(mScanFromSlidesMenuItem);
+    drop(m_SlidesMenuItem);
+  }
+  if (!m_bNegativesAvailable) {
+    drop(mScanFromNegativesMenuItem);
+    drop(m_NegativesMenuItem);
+  }
   flag = 0;
   m_pScanControl->get_ADFReady(&flag);
   m_bFlatbedScan = !flag;
@@ -330,7 +333,7 @@ void Controller::InitalizeScanwise() {
   CChassisPrefs::GetIntValue("EnhancedColor", &enhanced);
   m_pScanControl->put_EnhancedColorEnabled(std::int8_t(enhanced != 0));
   m_pScanControl->put_MultiPhotoEnabled(1);
-  NotBuilt("-UpdateForMaxPixel");
+  UpdateForMaxPixel();
   m_pTimer = NSTimer::ScheduledTimerWithTimeInterval(
       0.25, [this](NSTimer& t) { CheckStatus(t); }, PlistValue(), true);
   if (auto preview = std::dynamic_pointer_cast<ScanPreview>(mScanView)) {
@@ -412,7 +415,10 @@ void Controller::myTerminate(NSObject*) {
 }
 
 void Controller::ApplicationWillTerminate() {
-  NotBuilt("-Shutdown of the tool windows");
+  for (const std::shared_ptr<ToolPanel>& tool :
+       {mResizeToolWindow, mThresholdToolWindow, mExposureToolWindow, mColorToolWindow}) {
+    if (tool) tool->Shutdown();
+  }
   if (mWindow) mWindow->SaveFrameUsingName("ScanwiseFrame");
   if (m_prefs) {
     m_prefs->SetBWVisible(0);
@@ -431,13 +437,15 @@ void Controller::ApplicationWillTerminate() {
   SetScannerLock(false);
 }
 
-void Controller::NotBuiltObserver(const NSNotification& n) { NotBuilt("observer of " + n.name); }
+void Controller::PreviousPhoto(const NSNotification&) { SelectionPreviousButton(nullptr); }
+void Controller::NextPhoto(const NSNotification&) { SelectionNextButton(nullptr); }
 
 std::shared_ptr<NSObject> Controller::OutletNamed(const std::string& name) const {
   if (mWindow) {
     if (auto v = mWindow->FindView(name)) return v;
   }
   if (mAdjustDrawer) {
+    if (name == "mAdjustDrawer") return mAdjustDrawer;
     if (auto v = mAdjustDrawer->ContentView()->FindView(name)) return v;
   }
   return nullptr;

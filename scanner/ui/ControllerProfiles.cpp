@@ -70,7 +70,7 @@ void Controller::ProfileLoadMenuItem(NSObject*) {
   m_totalSettings = m_settings->Count();
   if (!m_bProfileLoaded) return;
   if (c.IsZoomed()) {
-    NotBuilt("-ZoomOutButton:");
+    ZoomOutButton(nullptr);
     // A wait on the one clock: no loop runs meanwhile (nothing re-enters
     // the window), and a test's clock passes it at once.
     UInt32 final = 0;
@@ -99,6 +99,6 @@ void Controller::PreferencesMenuItem(NSObject*) {
   panel->SetScanControl(m_pScanControl.get());
   panel->initValues();
   RunSheet(panel);
-  NotBuilt("-UpdateForMaxPixel");
+  UpdateForMaxPixel();
   LoadResolutionList();
 }

@@ -58,7 +58,8 @@ void Controller::UpdateAcceptButton(const NSNotification&) {
   };
   if (n == 0) {
     if (mAcceptButton) mAcceptButton->SetEnabled(true);
-    NotBuilt("-setEnabled: of the toolbar's view and navigate items");
+    EnableViewItem(false);
+    EnableNavigateItem(false);
     if (mNumSelectionsText) mNumSelectionsText->SetStringValue("");
   } else if (n == 1) {
     if (m_currentSource == 1) {
@@ -66,17 +67,17 @@ void Controller::UpdateAcceptButton(const NSNotification&) {
     } else {
       count("OneImageFormat", 1);
     }
-    NotBuilt("-setEnabled: of the toolbar's navigate item");
+    EnableNavigateItem(false);
   }
   if (n >= 1 && image) {
     if (mAcceptButton) {
       mAcceptButton->SetEnabled(true);
       mAcceptButton->SetKeyEquivalent("\r");
     }
-    NotBuilt("-setEnabled: of the toolbar's view item");
+    EnableViewItem(true);
   }
   if (n >= 2 && image) {
-    NotBuilt("-setEnabled: of the toolbar's navigate item");
+    EnableNavigateItem(true);
     count("MultiImagesFormat", n);
   }
   if (m_bProfileLoaded && mAcceptButton) {

@@ -69,5 +69,5 @@ void Controller::Scan(NSObject*) {
     mProgress->SetHidden(false);
     mProgress->StartAnimation();
   }
-  NotBuilt("-setSelectedSegment: of the toolbar's view control");
+  SelectViewSegment(0);
 }

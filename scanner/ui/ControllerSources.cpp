@@ -8,6 +8,7 @@
 
 void Controller::SetSource(std::int32_t source) {
   m_currentSource = source;
+  if (source >= 0 && source < 4) ShowSourceOnNewScan(source);
   switch (source) {
     case 0:
       UseScannerGlass();

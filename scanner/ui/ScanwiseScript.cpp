@@ -9,6 +9,8 @@
 
 #include "platform/appkit/NSAlert.h"
 #include "platform/appkit/NSSavePanel.h"
+#include "platform/appkit/NSSegmentedControl.h"
+#include "platform/appkit/NSToolbar.h"
 #include "platform/carbon/MacMemory.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
@@ -100,6 +102,43 @@ void Script::Run() {
     if (!control) return Fail(s, "no control of that name");
     if (!control->IsEnabled()) return Fail(s, "disabled");
     control->PerformClick();
+  } else if (verb == "set") {
+    // The rest of the line is the value.
+    std::string value = s.words[2];
+    for (std::size_t w = 3; w < s.words.size(); ++w) value.append(" ").append(s.words[w]);
+    auto control = std::dynamic_pointer_cast<NSControl>(controller->OutletNamed(s.words[1]));
+    if (!control) return Fail(s, "no control of that name");
+    if (!control->IsEnabled()) return Fail(s, "disabled");
+    if (auto menu = std::dynamic_pointer_cast<NSPopUpButton>(control)) {
+      int index = -1;
+      for (int i = 0; i < menu->NumberOfItems() && index < 0; ++i) {
+        if (menu->ItemTitleAtIndex(i) == value) index = i;
+      }
+      if (index < 0) return Fail(s, "no item of that title");
+      menu->SelectItemAtIndex(index);
+    } else if (std::dynamic_pointer_cast<NSTextField>(control)) {
+      control->SetStringValue(value);
+    } else {
+      return Fail(s, "not a field or a pop-up");
+    }
+    control->SendAction();
+  } else if (verb == "toolbar") {
+    const std::shared_ptr<NSToolbar> bar =
+        controller->MainWindow() ? controller->MainWindow()->Toolbar() : nullptr;
+    std::shared_ptr<NSToolbarItem> item;
+    for (const auto& i : bar ? bar->Items() : std::vector<std::shared_ptr<NSToolbarItem>>{}) {
+      if (i->ItemIdentifier() == s.words[1]) item = i;
+    }
+    if (!item) return Fail(s, "no such item in the toolbar");
+    const int segment = std::stoi(s.words[2]);
+    if (auto segments = std::dynamic_pointer_cast<NSSegmentedControl>(item->View())) {
+      if (!item->IsEnabled() || !segments->IsEnabled()) return Fail(s, "disabled");
+      if (segment < 0 || segment >= segments->SegmentCount()) return Fail(s, "no such segment");
+      segments->ClickSegment(segment);
+    } else {
+      if (segment != 0) return Fail(s, "no such segment");
+      if (!item->PerformAction()) return Fail(s, "disabled");
+    }
   } else if (verb == "choose") {
     auto item = controller->MenuItemWithTag(std::stoi(s.words[1]));
     if (!item) return Fail(s, "no menu item of that tag");
@@ -175,9 +214,15 @@ void Script::Run() {
       written = orv::appkit::GrabToPNG(*controller->MainWindow(), file);
       what = "window \"" + controller->MainWindow()->Title() + "\"";
     } else {
-      auto view = std::dynamic_pointer_cast<NSView>(controller->OutletNamed(what));
-      if (!view) return Fail(s, "no view of that name");
-      written = orv::appkit::GrabToPNG(*view, file);
+      const std::shared_ptr<NSObject> outlet = controller->OutletNamed(what);
+      if (auto drawer = std::dynamic_pointer_cast<NSDrawer>(outlet)) {
+        // A drawer shows its own window beside the main one.
+        written = orv::appkit::GrabToPNG(*drawer->ToolWindow(), file);
+      } else if (auto view = std::dynamic_pointer_cast<NSView>(outlet)) {
+        written = orv::appkit::GrabToPNG(*view, file);
+      } else {
+        return Fail(s, "no view of that name");
+      }
     }
     if (!written) return Fail(s, "nothing to grab");
     std::printf("grab %s %s\n", what.c_str(), file.c_str());
@@ -223,7 +268,8 @@ bool StartScanwiseScript(const std::string& path) {
         (v == "quit" && n == 1) ||
         (v == "drag" && n == 3 && PointOf(s.words[1], &at) && PointOf(s.words[2], &at)) ||
         (v == "selection" && n == 1) || (v == "photos" && n == 1) ||
-        (v == "sheet" && n == 2 && number(s.words[1], true)) || (v == "save" && n == 2);
+        (v == "sheet" && n == 2 && number(s.words[1], true)) || (v == "save" && n == 2) ||
+        (v == "set" && n >= 3) || (v == "toolbar" && n == 3 && number(s.words[2], true));
     if (!ok) {
       std::fprintf(stderr, "Scanwise script: line %d: %s: not a step\n", line, text.c_str());
       return false;

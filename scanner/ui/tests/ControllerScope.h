@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -69,7 +70,29 @@ class ControllerFixture : public ::testing::Test {
     ASSERT_TRUE(controller);
     controller->ApplicationDidFinishLaunching();
   }
+  // A window of its own for each row of a table: the nib loaded again
+  // after the first launch, the engine starting with `values`, its journal
+  // then cleared.
+  void Relaunch(std::map<std::string, double> values) {
+    if (launched) {
+      UnloadController(controller, nib);
+      nib = orv::appkit::LoadNib(std::string(ORV_SCANWISE_RESOURCES) +
+                                 "/en.lproj/MainMenu.nib.plist");
+      controller = std::dynamic_pointer_cast<Controller>(nib.objects["controller"]);
+    }
+    launched = true;
+    RecordingKivra::NextValues() = std::move(values);
+    Launch();
+    Engine()->journal.clear();
+  }
   RecordingKivra* Engine() const { return RecordingKivra::Current(); }
+  // The menu item of `tag` chosen.
+  void Choose(std::int32_t tag) {
+    auto item = controller->MenuItemWithTag(tag);
+    ASSERT_TRUE(item) << tag;
+    ASSERT_TRUE(controller->Perform(item->Action(), item.get())) << item->Action();
+  }
+
   // The button `name` of a panel.
   static std::shared_ptr<NSButton> ButtonOf(NSWindow& panel, const char* name) {
     return std::dynamic_pointer_cast<NSButton>(panel.ContentView()->FindView(name));
@@ -86,6 +109,7 @@ class ControllerFixture : public ::testing::Test {
   orv::appkit::RecordingBackend* recording = nullptr;
   orv::appkit::NibResult nib;
   std::shared_ptr<Controller> controller;
+  bool launched = false;
 };
 
 }  // namespace orv_test

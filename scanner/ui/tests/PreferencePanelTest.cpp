@@ -222,4 +222,21 @@ TEST_F(PreferencePanelTest, TheHelpButtonsOpenTheirPages) {
   }
 }
 
+// The window's and the tool windows' help pages, installed below both
+// roots where the help launcher looks for them.
+TEST(HelpPagesTest, EveryPageIsInstalledInBothRoots) {
+  for (const char* root : {ORV_BUILD_ROOT, ORV_SIM_ROOT}) {
+    for (const char* page :
+         {"c_scan_help_intro.html", "c_scanwise_prefs.html", "c_adjust_color.html",
+          "c_adjust_bw.html", "c_adjust_exposure.html", "c_resize_scan.html"}) {
+      const std::string path =
+          std::string(root) + "/Library/Documentation/Help/Orvane/Context_Help/Scan/" + page;
+      EXPECT_EQ(orv_test::ReadFile(path),
+                orv_test::ReadFile(std::string(ORV_SOURCE_DIR) + "/resources/scanner/help/" + page))
+          << path;
+      EXPECT_NE(orv_test::ReadFile(path).find("<h1>"), std::string::npos) << path;
+    }
+  }
+}
+
 }  // namespace

@@ -18,9 +18,11 @@
 #include "platform/appkit/RecordingBackend.h"
 #include "platform/cf/CFPreferences.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "scanner/engine/CChassisPrefs.h"
 #include "scanner/engine/OCRSupport.h"
 #include "scanner/services/CAccessPrefs.h"
 #include "scanner/ui/Controller.h"
+#include "scanner/ui/PreferencePanel.h"
 #include "scanner/ui/Thermometer.h"
 #include "scanner/ui/tests/ControllerScope.h"
 #include "tests/scan-e2e/EngineScan.h"
@@ -765,6 +767,109 @@ TEST_F(SaveOnSimulatorTest, OnTheNeutralRoadEveryPixelIsItsBedPointsCode) {
     }
   }
   EXPECT_EQ(wrong, 0);
+}
+
+// A profile saved in the window and loaded after a restart (the same
+// private preferences) gives the engine its settings back, and the next
+// TIFF has its resolution and type.
+TEST_F(SaveOnSimulatorTest, AProfileSavedBeforeARestartIsLoadedAfterIt) {
+  ASSERT_TRUE(controller);
+  // The window's resolution and output type, as a person sets them.
+  const auto set = [this](const char* resolution, int type) {
+    auto field = std::dynamic_pointer_cast<NSControl>(controller->OutletNamed("mResolutionMenu"));
+    auto menu =
+        std::dynamic_pointer_cast<NSPopUpButton>(controller->OutletNamed("mOutputTypeMenu"));
+    ASSERT_TRUE(field && menu && field->IsEnabled() && menu->IsEnabled());
+    field->SetStringValue(resolution);
+    field->SendAction();
+    menu->SelectItemAtIndex(type);
+    menu->SendAction();
+  };
+  const auto engine = [] {
+    std::int32_t dpi = 0, type = -1;
+    gsKivraPtr->get_FinalResolution(&dpi);
+    gsKivraPtr->get_ImageType(&type);
+    return std::to_string(dpi) + " type " + std::to_string(type);
+  };
+  set("150", 1);
+  ASSERT_EQ(engine(), "150 type 5");
+  recording->OnModal("SaveProfile", [](NSWindow& panel) {
+    std::dynamic_pointer_cast<NSTextField>(panel.ContentView()->FindView("mProfileEditText"))
+        ->TypeText("Grey at 150");
+    std::dynamic_pointer_cast<NSButton>(panel.ContentView()->FindView("mSaveButton"))
+        ->PerformClick();
+  });
+  ASSERT_TRUE(controller->Perform("SaveProfile:", nullptr));
+  Relaunch("");
+  ASSERT_TRUE(controller);
+  set("300", 0);
+  ASSERT_EQ(engine(), "300 type 0");
+  bool listed = false;
+  recording->OnModal("LoadProfile", [&listed](NSWindow& panel) {
+    auto menu =
+        std::dynamic_pointer_cast<NSPopUpButton>(panel.ContentView()->FindView("mProfileMenu"));
+    for (int i = 0; i < menu->NumberOfItems(); ++i) {
+      if (menu->ItemTitleAtIndex(i) != "Grey at 150") continue;
+      listed = true;
+      menu->SelectItemAtIndex(i);
+      menu->SendAction();
+    }
+    std::dynamic_pointer_cast<NSButton>(panel.ContentView()->FindView("mLoadButton"))
+        ->PerformClick();
+  });
+  ASSERT_TRUE(controller->Perform("LoadProfile:", nullptr));
+  ASSERT_TRUE(listed);
+  EXPECT_TRUE(controller->m_bProfileLoaded);
+  EXPECT_EQ(engine(), "150 type 5");
+  const std::string path = folder.PathOf("out/profile.tif");
+  ChooseDestination(0);
+  PreviewAndAccept(path, ImageType(0));
+  const converter_test::Decoded tif = converter_test::ReadTiff(path);
+  ASSERT_EQ(tif.error, "") << SheetMessage();
+  EXPECT_EQ(tif.channels, 1u);
+  EXPECT_EQ(tif.unit, "inch");
+  EXPECT_EQ(tif.xResolution, 150);
+  EXPECT_EQ(tif.yResolution, 150);
+}
+
+// Preferences OK on the simulated scanner: the preferences file written,
+// read back by the preferences (the list as arrays of one integer), the
+// pixel depth pushed into the engine, and the window's output types and
+// resolution list following at once.
+TEST_F(SaveOnSimulatorTest, PreferencesOKReachesTheFileTheEngineAndTheWindow) {
+  ASSERT_TRUE(controller);
+  std::int8_t deep = 1;
+  gsKivraPtr->get_DeepPixelEnabled(&deep);
+  ASSERT_EQ(deep, 0);
+  const std::int32_t listed = controller->NumberOfItemsInComboBox();
+  recording->OnModal("PreferencePanel", [this](NSWindow& panel) {
+    std::dynamic_pointer_cast<NSButton>(panel.ContentView()->FindView("mGenMaxPixelDepth"))
+        ->PerformClick();
+    recording->OnModal("AddResolution", [](NSWindow& add) {
+      std::dynamic_pointer_cast<NSTextField>(add.ContentView()->FindView("mResolutionEdit"))
+          ->TypeText("250");
+      std::dynamic_pointer_cast<NSButton>(add.ContentView()->FindView("mOKButton"))->PerformClick();
+    });
+    controller->PreferencesPanel()->AddResolutionButton();
+    std::dynamic_pointer_cast<NSButton>(panel.ContentView()->FindView("mOKButton"))->PerformClick();
+  });
+  ASSERT_TRUE(controller->Perform("Preferences:", nullptr));
+  ASSERT_TRUE(fs::exists(folder.PathOf("config/com.orv.scanwise.plist")));
+  CFPreferencesAppSynchronize(CFSTR("com.orv.scanwise"));
+  std::int32_t stored = 0;
+  ASSERT_TRUE(CChassisPrefs::GetIntValue("DeepPixel", &stored));
+  EXPECT_EQ(stored, 1);
+  CChassisPrefs read(nullptr, {}, OCRSupport::Instance());
+  EXPECT_EQ(read.fDeepPixel, 1);
+  EXPECT_NE(std::find(read.fResolutions.begin(), read.fResolutions.end(), 250),
+            read.fResolutions.end());
+  gsKivraPtr->get_DeepPixelEnabled(&deep);
+  EXPECT_EQ(deep, 1);
+  auto menu = std::dynamic_pointer_cast<NSPopUpButton>(controller->OutletNamed("mOutputTypeMenu"));
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(menu->ItemTitleAtIndex(0), "Color48");
+  EXPECT_EQ(menu->ItemTitleAtIndex(1), "Gray16");
+  EXPECT_EQ(controller->NumberOfItemsInComboBox(), listed + 1);
 }
 
 }  // namespace

@@ -48,7 +48,27 @@ TEST(ScanwiseTest, ScriptsRunAgainstTheWindow) {
       {"a drag to nowhere", "drag 5,5 x,85\n", 1, "line 1: drag 5,5 x,85: not a step"},
       {"a sheet's button not a number", "sheet OK\n", 1, "line 1: sheet OK: not a step"},
       {"a save without a path", "save\n", 1, "line 1: save: not a step"},
+      {"a set without a value", "set mResolutionMenu\n", 1,
+       "line 1: set mResolutionMenu: not a step"},
+      {"a set of no control", "set mNoSuchField 3\nquit\n", 1,
+       "line 1: set mNoSuchField 3: no control"},
+      {"a set of no item", "set mOutputTypeMenu Purple\nquit\n", 1,
+       "line 1: set mOutputTypeMenu Purple: no item of that title"},
+      {"a set of a button", "set mAcceptButton 1\nquit\n", 1,
+       "line 1: set mAcceptButton 1: not a field or a pop-up"},
+      {"a set of a disabled control", "set mAdaptiveLightingEdit 40\nquit\n", 1,
+       "line 1: set mAdaptiveLightingEdit 40: disabled"},
+      {"a toolbar segment not a number", "toolbar View full\n", 1,
+       "line 1: toolbar View full: not a step"},
+      {"no such toolbar item", "toolbar Rotate 0\nquit\n", 1,
+       "line 1: toolbar Rotate 0: no such item in the toolbar"},
+      {"no such segment", "toolbar Adjust 1\nquit\n", 1,
+       "line 1: toolbar Adjust 1: no such segment"},
+      {"a toolbar item without photos", "toolbar View 1\nquit\n", 1,
+       "line 1: toolbar View 1: disabled"},
   };
+  // A failing step's script ends with quit, so a step that wrongly passes
+  // ends the run too.
   for (const ScriptCase& c : cases) {
     SCOPED_TRACE(c.name);
     orv_test::ScanwiseRun run(ORV_SIM_ROOT);
@@ -71,6 +91,29 @@ TEST(ScanwiseTest, ScriptsRunAgainstTheWindow) {
   }
 }
 
+// The window with its toolbar and the drawer the toolbar's Adjust item
+// opened, written to build/screens/scanui_window/ to be looked at.
+TEST(ScanwiseTest, TheWindowWithItsToolbarAndOpenDrawer) {
+  const std::string screens = std::string(ORV_BINARY_DIR) + "/screens/scanui_window";
+  std::filesystem::create_directories(screens);
+  const std::string window = screens + "/main-window-toolbar.png";
+  const std::string drawer = screens + "/adjustments-drawer.png";
+  std::filesystem::remove(window);
+  std::filesystem::remove(drawer);
+  orv_test::ScanwiseRun run(ORV_SIM_ROOT);
+  const std::string script =
+      run.Write("script.txt", "toolbar Adjust 0\ngrab window " + window + "\ngrab mAdjustDrawer " +
+                                  drawer + "\nquit\n");
+  const orv_test::ScanwiseResult r = run.Run(ORV_SCANWISE, {"--script", script});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("grab mAdjustDrawer " + drawer), std::string::npos) << r.out;
+  for (const std::string& png : {window, drawer}) {
+    ASSERT_TRUE(std::filesystem::exists(png)) << png;
+    EXPECT_GT(std::filesystem::file_size(png), 1000u) << png;
+    std::printf("%s\n", png.c_str());
+  }
+}
+
 // The steps that ask the engine print its answers; a drag goes through
 // the view's pointer and prints its line; a sheet answered (the one up,
 // or the next) prints its line. A preview of the simulated scanner runs to
@@ -85,6 +128,11 @@ TEST(ScanwiseTest, ScriptStepsPrintTheEnginesPhotosAndSelection) {
       {"engine answers, drag and sheet",
        "photos\nselection\ndrag 5,5 105,85\nsheet 1\nquit\n",
        {"photos 0\n", "\nselection ", " resolution ", "drag 5,5 105,85\n", "sheet 1\n"}},
+      {"a typed resolution, a picked type and the drawer from the toolbar",
+       "set mResolutionMenu 600\nset mOutputTypeMenu Gray (8 bit)\nselection\ntoolbar Adjust "
+       "0\nquit\n",
+       {"set mResolutionMenu 600\n", "set mOutputTypeMenu Gray (8 bit)\n", " resolution 600\n",
+        "toolbar Adjust 0\n"}},
       {"a preview to its end",
        "choose 100\nwait ScanEndedNotification 60\nphotos\nquit\n",
        {"wait ScanEndedNotification 60\n", "quit\n"}},

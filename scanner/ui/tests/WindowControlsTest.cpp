@@ -21,19 +21,6 @@ using orv_test::RecordingKivra;
 class WindowControlsTest : public orv_test::ControllerFixture {
  protected:
   WindowControlsTest() : ControllerFixture("orv-window-controls") {}
-  // A window of its own for each row, its engine starting with `values`.
-  void Launch(std::map<std::string, double> values) {
-    if (launched) {
-      orv_test::UnloadController(controller, nib);
-      nib = orv::appkit::LoadNib(std::string(ORV_SCANWISE_RESOURCES) +
-                                 "/en.lproj/MainMenu.nib.plist");
-      controller = std::dynamic_pointer_cast<Controller>(nib.objects["controller"]);
-    }
-    launched = true;
-    RecordingKivra::NextValues() = std::move(values);
-    ControllerFixture::Launch();
-    Engine()->journal.clear();
-  }
   // The engine's calls that name the final resolution, in order.
   std::vector<std::string> ResolutionCalls() const {
     std::vector<std::string> calls;
@@ -42,7 +29,6 @@ class WindowControlsTest : public orv_test::ControllerFixture {
     }
     return calls;
   }
-  bool launched = false;
 };
 
 // The field's value goes to the engine: the field's own action always
@@ -64,7 +50,7 @@ TEST_F(WindowControlsTest, TheTypedResolutionIsPut) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(r.how) + " " + r.typed);
-    Launch({{"FinalResolution", r.engine}});
+    Relaunch({{"FinalResolution", r.engine}});
     auto field = std::dynamic_pointer_cast<NSControl>(controller->OutletNamed("mResolutionMenu"));
     ASSERT_TRUE(field);
     field->SetStringValue(r.typed);

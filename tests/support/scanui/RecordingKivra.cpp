@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/carbon/MacMemory.h"
+#include "platform/cf/CFData.h"
 #include "platform/cf/CFURL.h"
 #include "scanner/engine/KVInterface.h"
 
@@ -259,8 +260,7 @@ HRESULT RecordingKivra::SaveToFileWithCFURLRef(std::int32_t fileType, const void
   return result;
 }
 HRESULT RecordingKivra::get_PictHandle(const void** handle) {
-  static const int kPicture = 0;
-  *handle = &kPicture;
+  *handle = picture ? CFDataCreate(nullptr, picture->data(), CFIndex(picture->size())) : nullptr;
   return Answer("get_PictHandle");
 }
 

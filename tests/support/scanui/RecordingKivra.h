@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,10 @@ class RecordingKivra : public CKivra {
   // counts each); an empty one gives 1, 2, 3 (red, green, blue) or 4 in bin
   // 0 alone.
   std::vector<std::int32_t> histogramRed, histogramGreen, histogramBlue, histogramBW;
+
+  // The picture get_PictHandle hands over, a new CFData of these bytes the
+  // caller releases (none: a null handle).
+  std::optional<std::vector<std::uint8_t>> picture;
 
   // A save writes "page N type T" to its file when its result is 0; a
   // test's `saving` writes (or not) in its place and gives the result.
