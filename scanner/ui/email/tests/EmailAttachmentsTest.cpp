@@ -15,6 +15,7 @@
 #include "scanner/services/StateValues.h"
 #include "scanner/ui/ScanControl.h"
 #include "scanner/ui/email/EmailAttachments.h"
+#include "scanner/ui/email/EmailPanel.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/LaunchRecord.h"
@@ -61,6 +62,24 @@ class EmailAttachmentsTest : public ::testing::Test {
         CFStringCreateWithCString(nullptr, name, kCFStringEncodingUTF8));
     orv::cf::CFHolder<CFURLRef> url(EmailAttachmentFile(text.get(), format));
     return url ? handoff::PathOf(url.get()) : std::string("(none)");
+  }
+
+  // The launching tests' stub as xdg-email, the launch table's program of
+  // 'emal'; its path.
+  std::string Composer() const {
+    const std::string composer = folder.PathOf("bin/xdg-email");
+    std::filesystem::create_directories(folder.PathOf("bin"));
+    std::filesystem::copy_file(ORV_LAUNCH_STUB, composer,
+                               std::filesystem::copy_options::overwrite_existing);
+    folder.Write("config/com.orv.launchservices.plist",
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                 "<key>Applications</key><array><dict><key>creator</key><string>emal</string>"
+                 "<key>program</key><string>" +
+                     composer +
+                     "</string><key>kind</key><string>command</string></dict></array>"
+                     "</dict></plist>\n");
+    CFPreferencesAppSynchronize(CFSTR("com.orv.launchservices"));
+    return composer;
   }
 
   orv_test::TempFolder folder{"orv-email"};
@@ -144,17 +163,7 @@ TEST_F(EmailAttachmentsTest, TheScaleIsReducedToFitTheScreenByTheLargerFactor) {
 }
 
 TEST_F(EmailAttachmentsTest, TheMailProgramGetsTheAttachmentsUnlessTheSaveWasCancelled) {
-  const std::string composer = folder.PathOf("bin/xdg-email");
-  std::filesystem::create_directories(folder.PathOf("bin"));
-  std::filesystem::copy_file(ORV_LAUNCH_STUB, composer);
-  folder.Write("config/com.orv.launchservices.plist",
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-               "<key>Applications</key><array><dict><key>creator</key><string>emal</string>"
-               "<key>program</key><string>" +
-                   composer +
-                   "</string><key>kind</key><string>command</string></dict></array>"
-                   "</dict></plist>\n");
-  CFPreferencesAppSynchronize(CFSTR("com.orv.launchservices"));
+  Composer();
   const std::string first = Attachment("Untitled", kJPEG);
   orv::cf::CFHolder<CFURLRef> file(CFURLCreateFromFileSystemRepresentation(
       nullptr, reinterpret_cast<const UInt8*>(first.c_str()), CFIndex(first.size()), false));
@@ -174,6 +183,13 @@ TEST_F(EmailAttachmentsTest, TheMailProgramGetsTheAttachmentsUnlessTheSaveWasCan
                            {"--attach", pages[0], "--attach", pages[1], "--attach", pages[2]}}));
   ASSERT_TRUE(SendEmailAttachments(kMail, file.get(), 1, false));
   EXPECT_EQ(records(), (std::vector<std::vector<std::string>>{{"--attach", pages[0]}}));
+}
+
+TEST_F(EmailAttachmentsTest, TheSheetNamesTheLaunchTablesMailProgram) {
+  EXPECT_EQ(EmailApplicationName(kMail), "");
+  Composer();
+  EXPECT_EQ(EmailApplicationName(kMail), "xdg-email");
+  EXPECT_EQ(EmailApplicationName(0x4F544852), "");  // 'OTHR': not in the table
 }
 
 }  // namespace
