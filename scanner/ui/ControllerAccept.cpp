@@ -336,7 +336,7 @@ bool Controller::HandleScanTo() {
     }
     case 5:
       m_bSpecialSave = false;
-      NotBuilt("-ScanToPrinter");
+      ScanToPrinter();
       return true;
     case 6:
       if (!KindloApprovesIsPrintingSelectionAreaOnly(false, false)) {

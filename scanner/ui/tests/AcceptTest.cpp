@@ -177,6 +177,7 @@ TEST_F(AcceptTest, AcceptChecksTheScannerTypeAndTheFeeder) {
 // Each destination kind, with the feeder loaded or not: the saver it
 // runs, the engine's whole-page step, the answer.
 TEST_F(AcceptTest, TheDispatchHandsEachKindToItsDestination) {
+  env.Set("CUPS_SERVER", folder.PathOf("no-scheduler.sock"));
   const struct {
     const char* name;
     std::int32_t transport;
@@ -196,7 +197,8 @@ TEST_F(AcceptTest, TheDispatchHandsEachKindToItsDestination) {
       // Nothing written: refused.
       {"a text file without the recogniser", 4, FourCC("OVtf"), 17, 0, -1, "", "NoOCRSupport", true,
        false},
-      {"the printer", 5, FourCC("OVpr"), 0, 0, -1, "not built: -ScanToPrinter", "", false, true},
+      // No scheduler here: nothing printed.
+      {"the printer", 5, FourCC("OVpr"), 0, 0, -1, "", "", true, true},
       {"mail with an image", 6, FourCC("emal"), 0, 0, -1, "not built: -DoEmailSheet:", "", false,
        true},
       {"mail with text, no recogniser", 7, FourCC("emal"), 0, 0, -1, "", "NoOCRSupport", false,
