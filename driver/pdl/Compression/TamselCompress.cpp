@@ -728,7 +728,14 @@ template <void (*ComputeFacts)(const unsigned char*, const unsigned char*, std::
     const bool sendFirst = source == kNew;
     cached = sendFirst ? colour : cached;
     unsigned char* const commandByte = out;
-    out = Command(out, false, static_cast<Source>(source), offset);
+    if (offset < 258 && limit - out >= 2) {
+      // The offset's extension byte is stored whether or not it is kept.
+      out[0] = static_cast<unsigned char>(source << 5 | (offset < 3 ? offset : 3) << 3);
+      out[1] = static_cast<unsigned char>(offset - 3);
+      out += offset < 3 ? 1 : 2;
+    } else {
+      out = Command(out, false, static_cast<Source>(source), offset);
+    }
     const bool roomy = limit - out >= 16;
     if (roomy) {
       std::memcpy(out, &colours[x], 4);
@@ -758,6 +765,12 @@ template <void (*ComputeFacts)(const unsigned char*, const unsigned char*, std::
     // last pixel always joins it.  A byte of pixels still to come follows
     // the 8th pixel and every further 255, filled in once its end is known.
     std::size_t const stop = NextSetBit(stops, x + 1);
+    if (stop == x + 1 && stop != L) {
+      // A literal of one pixel, the commonest on a photograph: its colour
+      // is in place and its command byte counts it already.
+      p = stop;
+      continue;
+    }
     std::size_t end = stop;
     {
       // The cached colour among the pixels before the stop, four at a time
