@@ -199,18 +199,22 @@ void ResizeTool::DimensionsChanged(const NSNotification&) {
   if (!m_pScanControl) return;
   UNITS units = UNITS_INCHES;
   m_pScanControl->get_OutputUnits(&units);
-  const struct {
-    const std::shared_ptr<NSTextField>& field;
-    HRESULT (ScanControl::*get)(double*);
-  } shown[] = {{mSelEditWidth, &ScanControl::get_SelectionWidth},
-               {mSelEditHeight, &ScanControl::get_SelectionHeight},
-               {mOutEditWidth, &ScanControl::get_OutputWidth},
-               {mOutEditHeight, &ScanControl::get_OutputHeight}};
-  for (const auto& s : shown) {
-    double value = 0;
-    (m_pScanControl->*s.get)(&value);
-    if (s.field) s.field->SetDoubleValue(value);
-  }
+  ScanControl& engine = *m_pScanControl;
+  const auto show = [](const std::shared_ptr<NSTextField>& field, double value) {
+    if (field) field->SetDoubleValue(value);
+  };
+  double value = 0;
+  engine.get_SelectionWidth(&value);
+  show(mSelEditWidth, value);
+  value = 0;
+  engine.get_SelectionHeight(&value);
+  show(mSelEditHeight, value);
+  value = 0;
+  engine.get_OutputWidth(&value);
+  show(mOutEditWidth, value);
+  value = 0;
+  engine.get_OutputHeight(&value);
+  show(mOutEditHeight, value);
 }
 
 std::int32_t ResizeTool::NumberOfItemsInComboBox() const {
