@@ -453,17 +453,19 @@ template <class Blocks>
 // (any of the three ends a literal).  The last pixel's bit and every bit
 // past it are set in all three, so that a search for the next set bit from
 // any pixel of the row ends at the last pixel at the latest (the encoder
-// handles that pixel).  `flags` holds a pixel's runEnds bit (kRunEnd) and
-// whether it equals the seed's pixel i + 1 (kNorthEast) in a byte of its
-// own, for the tests of a single pixel.  `pixels` the masked values; `colours` the bytes of
-// the pixel's colour (Colour against the seed's pixel i) in memory order,
-// with their count in the top byte; `flags`, `pixels` and `colours` filled
-// for pixels 0 .. n - 2, with room for eight past the row.
+// handles that pixel).  `pixels` the masked values (kColour) with, in the
+// low byte they leave free, the pixel's runEnds bit (kRunEnd) and whether it
+// equals the seed's pixel i + 1 (kNorthEast), for the tests of a single
+// pixel: one load gives both; `colours` the bytes of the pixel's colour
+// (Colour against the seed's pixel i) in memory order, with their count in
+// the top byte; `pixels` and `colours` filled for pixels 0 .. n - 2, with
+// room for eight past the row.
 struct RowFacts {
   static constexpr unsigned char kRunEnd = 1;
   static constexpr unsigned char kNorthEast = 2;
+  static constexpr std::uint32_t kColour = ~std::uint32_t{0xFF};
 
-  std::vector<unsigned char> differ, runEnds, stops, flags;
+  std::vector<unsigned char> differ, runEnds, stops;
   std::vector<std::uint32_t> pixels, colours;
 
   void Fit(std::size_t n) {
@@ -473,7 +475,6 @@ struct RowFacts {
       for (auto* mask : {&differ, &runEnds, &stops}) {
         mask->resize(bytes);
       }
-      flags.resize(n + 8);
       pixels.resize(n + 8);
       colours.resize(n + 8);
     }
@@ -486,7 +487,7 @@ struct RowFacts {
       bits[last / 8] |= static_cast<unsigned char>(0xFFu << (last % 8));
       std::memset(bits + last / 8 + 1, 0xFF, mask->size() - last / 8 - 1);
     }
-    flags[last] = kRunEnd;
+    pixels[last] = kRunEnd;
   }
 };
 
@@ -534,11 +535,10 @@ void PixelFacts(const unsigned char* row, const unsigned char* seed, std::size_t
     const bool northEastEqual = c == seedPixel(i + 1);
     facts.differ[i / 8] |= static_cast<unsigned char>(seedEqual ? 0 : bit);
     facts.runEnds[i / 8] |= static_cast<unsigned char>(nextEqual ? 0 : bit);
-    facts.flags[i] = static_cast<unsigned char>((nextEqual ? 0 : RowFacts::kRunEnd) |
-                                                (northEastEqual ? RowFacts::kNorthEast : 0));
     facts.stops[i / 8] |=
         static_cast<unsigned char>(seedEqual || nextEqual || northEastEqual ? bit : 0);
-    facts.pixels[i] = c;
+    facts.pixels[i] =
+        c | (nextEqual ? 0u : RowFacts::kRunEnd) | (northEastEqual ? RowFacts::kNorthEast : 0u);
     facts.colours[i] = PackedColour(c, s);
   }
   facts.EndAt(L);
@@ -597,20 +597,12 @@ struct VectorFacts {
       facts.differ[i / 8] = static_cast<unsigned char>(~seedEqual);
       facts.runEnds[i / 8] = static_cast<unsigned char>(~nextEqual);
       facts.stops[i / 8] = static_cast<unsigned char>(seedEqual | nextEqual | northEastEqual);
-      // The flag bytes: byte 0 of each lane, four from each half.
-      const __m256i flags = _mm256_shuffle_epi8(
+      // The flags in each value's low byte.
+      const __m256i flags =
           _mm256_or_si256(_mm256_andnot_si256(next, _mm256_set1_epi32(RowFacts::kRunEnd)),
-                          _mm256_and_si256(northEast, _mm256_set1_epi32(RowFacts::kNorthEast))),
-          _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12,
-                           -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
-      std::uint32_t const low =
-          static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(flags)));
-      std::uint32_t const high =
-          static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(flags, 1)));
-      std::memcpy(facts.flags.data() + i, &low, 4);
-      std::memcpy(facts.flags.data() + i + 4, &high, 4);
+                          _mm256_and_si256(northEast, _mm256_set1_epi32(RowFacts::kNorthEast)));
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(facts.pixels.data() + i),
-                          _mm256_slli_epi32(c, 8));
+                          _mm256_or_si256(_mm256_slli_epi32(c, 8), flags));
       // The differences of the three bytes, each in its lane.
       const __m256i d0 = _mm256_sub_epi32(_mm256_and_si256(c, byte), _mm256_and_si256(s, byte));
       const __m256i d1 = _mm256_sub_epi32(_mm256_and_si256(_mm256_srli_epi32(c, 8), byte),
@@ -694,7 +686,6 @@ template <void (*ComputeFacts)(const unsigned char*, const unsigned char*, std::
   const unsigned char* const differ = facts.differ.data();
   const unsigned char* const runEnds = facts.runEnds.data();
   const unsigned char* const stops = facts.stops.data();
-  const unsigned char* const flags = facts.flags.data();
   const std::uint32_t* const pixels = facts.pixels.data();
   const std::uint32_t* const colours = facts.colours.data();
 
@@ -717,10 +708,11 @@ template <void (*ComputeFacts)(const unsigned char*, const unsigned char*, std::
       }
       break;
     }
-    std::uint32_t const colour = pixels[x];
-    const unsigned here = flags[x];
+    std::uint32_t const entry = pixels[x];
+    std::uint32_t const colour = entry & RowFacts::kColour;
+    const unsigned here = entry & 0xFFu;
     // The source without branches: cached, else north-east, else west.
-    const unsigned west = x > 0 ? (flags[x - 1] & RowFacts::kRunEnd) ^ 1u : 0u;
+    const unsigned west = x > 0 ? (pixels[x - 1] & RowFacts::kRunEnd) ^ 1u : 0u;
     const unsigned northEast = (here & RowFacts::kNorthEast) != 0 ? 1u : 0u;
     const unsigned notCached = colour == cached ? 0u : ~0u;
     const unsigned source =
@@ -728,7 +720,14 @@ template <void (*ComputeFacts)(const unsigned char*, const unsigned char*, std::
     const bool sendFirst = source == kNew;
     cached = sendFirst ? colour : cached;
     unsigned char* const commandByte = out;
-    out = Command(out, false, static_cast<Source>(source), offset);
+    if (offset < 258 && limit - out >= 2) {
+      // The offset's extension byte is stored whether or not it is kept.
+      out[0] = static_cast<unsigned char>(source << 5 | (offset < 3 ? offset : 3) << 3);
+      out[1] = static_cast<unsigned char>(offset - 3);
+      out += offset < 3 ? 1 : 2;
+    } else {
+      out = Command(out, false, static_cast<Source>(source), offset);
+    }
     const bool roomy = limit - out >= 16;
     if (roomy) {
       std::memcpy(out, &colours[x], 4);
@@ -758,13 +757,21 @@ template <void (*ComputeFacts)(const unsigned char*, const unsigned char*, std::
     // last pixel always joins it.  A byte of pixels still to come follows
     // the 8th pixel and every further 255, filled in once its end is known.
     std::size_t const stop = NextSetBit(stops, x + 1);
+    if (stop == x + 1 && stop != L) {
+      // A literal of one pixel, the commonest on a photograph: its colour
+      // is in place and its command byte counts it already.
+      p = stop;
+      continue;
+    }
     std::size_t end = stop;
     {
       // The cached colour among the pixels before the stop, four at a time
       // (the facts hold room past the row).
       const __m128i wanted = _mm_set1_epi32(static_cast<int>(cached));
+      const __m128i colourBits = _mm_set1_epi32(static_cast<int>(RowFacts::kColour));
       for (std::size_t i = x + 1;; i += 4) {
-        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
+        const __m128i four = _mm_and_si128(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i)), colourBits);
         const unsigned found =
             static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(four, wanted))));
         if (stop - i <= 4) {

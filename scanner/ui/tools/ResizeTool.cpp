@@ -103,27 +103,35 @@ void ResizeTool::OutputEditHeight() {
   }
 }
 
-void ResizeTool::Step(const std::shared_ptr<NSStepper>& stepper,
-                      HRESULT (ScanControl::*get)(double*), HRESULT (ScanControl::*put)(double)) {
+void ResizeTool::Step(const std::shared_ptr<NSStepper>& stepper, Dimension dimension) {
   const std::int32_t d = TakeStep(stepper.get());
   if (!m_pScanControl) return;
+  ScanControl& engine = *m_pScanControl;
   double value = 0;
-  (m_pScanControl->*get)(&value);
-  (m_pScanControl->*put)(value + d * GetDimIncrement());
+  switch (dimension) {
+    case Dimension::kSelectionWidth:
+      engine.get_SelectionWidth(&value);
+      engine.put_SelectionWidth(value + d * GetDimIncrement());
+      break;
+    case Dimension::kSelectionHeight:
+      engine.get_SelectionHeight(&value);
+      engine.put_SelectionHeight(value + d * GetDimIncrement());
+      break;
+    case Dimension::kOutputWidth:
+      engine.get_OutputWidth(&value);
+      engine.put_OutputWidth(value + d * GetDimIncrement());
+      break;
+    case Dimension::kOutputHeight:
+      engine.get_OutputHeight(&value);
+      engine.put_OutputHeight(value + d * GetDimIncrement());
+      break;
+  }
 }
 
-void ResizeTool::SelectionArrowWidth() {
-  Step(mSelArrowWidth, &ScanControl::get_SelectionWidth, &ScanControl::put_SelectionWidth);
-}
-void ResizeTool::SelectionArrowHeight() {
-  Step(mSelArrowHeight, &ScanControl::get_SelectionHeight, &ScanControl::put_SelectionHeight);
-}
-void ResizeTool::OutputArrowWidth() {
-  Step(mOutArrowWidth, &ScanControl::get_OutputWidth, &ScanControl::put_OutputWidth);
-}
-void ResizeTool::OutputArrowHeight() {
-  Step(mOutArrowHeight, &ScanControl::get_OutputHeight, &ScanControl::put_OutputHeight);
-}
+void ResizeTool::SelectionArrowWidth() { Step(mSelArrowWidth, Dimension::kSelectionWidth); }
+void ResizeTool::SelectionArrowHeight() { Step(mSelArrowHeight, Dimension::kSelectionHeight); }
+void ResizeTool::OutputArrowWidth() { Step(mOutArrowWidth, Dimension::kOutputWidth); }
+void ResizeTool::OutputArrowHeight() { Step(mOutArrowHeight, Dimension::kOutputHeight); }
 
 double ResizeTool::GetDimIncrement() const {
   UNITS units = UNITS_INCHES;
@@ -191,18 +199,22 @@ void ResizeTool::DimensionsChanged(const NSNotification&) {
   if (!m_pScanControl) return;
   UNITS units = UNITS_INCHES;
   m_pScanControl->get_OutputUnits(&units);
-  const struct {
-    const std::shared_ptr<NSTextField>& field;
-    HRESULT (ScanControl::*get)(double*);
-  } shown[] = {{mSelEditWidth, &ScanControl::get_SelectionWidth},
-               {mSelEditHeight, &ScanControl::get_SelectionHeight},
-               {mOutEditWidth, &ScanControl::get_OutputWidth},
-               {mOutEditHeight, &ScanControl::get_OutputHeight}};
-  for (const auto& s : shown) {
-    double value = 0;
-    (m_pScanControl->*s.get)(&value);
-    if (s.field) s.field->SetDoubleValue(value);
-  }
+  ScanControl& engine = *m_pScanControl;
+  const auto show = [](const std::shared_ptr<NSTextField>& field, double value) {
+    if (field) field->SetDoubleValue(value);
+  };
+  double value = 0;
+  engine.get_SelectionWidth(&value);
+  show(mSelEditWidth, value);
+  value = 0;
+  engine.get_SelectionHeight(&value);
+  show(mSelEditHeight, value);
+  value = 0;
+  engine.get_OutputWidth(&value);
+  show(mOutEditWidth, value);
+  value = 0;
+  engine.get_OutputHeight(&value);
+  show(mOutEditHeight, value);
 }
 
 std::int32_t ResizeTool::NumberOfItemsInComboBox() const {

@@ -342,8 +342,9 @@ class ResizeTool : public NibToolPanel {
 
  private:
   void ReloadScaleList();
-  void Step(const std::shared_ptr<NSStepper>& stepper, HRESULT (ScanControl::*get)(double*),
-            HRESULT (ScanControl::*put)(double));
+  // The dimensions a stepper moves.
+  enum class Dimension { kSelectionWidth, kSelectionHeight, kOutputWidth, kOutputHeight };
+  void Step(const std::shared_ptr<NSStepper>& stepper, Dimension dimension);
   bool HasSelection() const;
 
   std::shared_ptr<NSTextField> mSelEditWidth, mSelEditHeight, mOutEditWidth, mOutEditHeight;

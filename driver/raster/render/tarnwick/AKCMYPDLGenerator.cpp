@@ -81,15 +81,25 @@ void AKCMYPDLGenerator::ConsumePlane(const ABufferRef& plane, const IBandIterati
 }
 
 void AKCMYPDLGenerator::GeneratePlanePDL(const ABufferRef& data, bool compressed, bool last) {
-  ABuffer command;
+  fScratch.clear();
+  auto put = [this](const unsigned char* bytes, std::size_t size) {
+    if (size != 0) fScratch.insert(fScratch.end(), bytes, bytes + size);
+  };
+  auto putCommand = [&](Key key) {
+    const ABuffer& bytes = Command(key);
+    put(bytes.data(), bytes.size());
+  };
   if (compressed != fCompressing) {
-    command.append(Command(compressed ? kLevel2 : kLevel0));
-    command.append(Command(kPlaneSizeBegin));
+    putCommand(compressed ? kLevel2 : kLevel0);
+    putCommand(kPlaneSizeBegin);
   }
-  AppendNumber(command, static_cast<unsigned long>(data.size));
-  command.append(Command(last ? kPlaneSizeEndFinal : kPlaneSizeEnd));
-  command.append(data);
-  fProvider->SendPDLCommandToDevice(last ? fRowKey : fPlaneKey, command);
+  char number[24];
+  const auto numberEnd = std::to_chars(number, number + sizeof number, data.size).ptr;
+  put(reinterpret_cast<const unsigned char*>(number), static_cast<std::size_t>(numberEnd - number));
+  putCommand(last ? kPlaneSizeEndFinal : kPlaneSizeEnd);
+  put(data.data, data.size);
+  fProvider->SendPDLCommandToDevice(last ? fRowKey : fPlaneKey,
+                                    ABuffer(fScratch.data(), fScratch.size()));
 }
 
 void AKCMYPDLGenerator::DidFinishBandIteration(const IBandIterationState&) {

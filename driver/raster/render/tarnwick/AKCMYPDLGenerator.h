@@ -13,6 +13,7 @@
 // Threads: the renderer's thread only.
 
 #include <memory>
+#include <vector>
 
 #include "driver/pdl/Compression/AMode2Compressor.h"
 #include "driver/raster/halftone/IHalftonedBandConsumer.h"
@@ -66,4 +67,7 @@ class AKCMYPDLGenerator : public IHalftonedBandConsumer {
   bool fKnown[kKeyCount] = {};
   // The names the commands a plane, a row's last plane and a move go under.
   const com_orv_cups_tessel1_util_1_0::AOrvString fRowKey, fPlaneKey, fMoveKey;
+  // A plane's command is put together here, then copied once into the
+  // buffer that is sent (each append to a buffer allocates anew).
+  std::vector<unsigned char> fScratch;
 };
