@@ -18,6 +18,7 @@
 
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSToolbar.h"
+#include "platform/appleevents/AppleEvents.h"
 #include "platform/cf/CFNotificationCenter.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
@@ -109,6 +110,14 @@ class Controller : public orv::appkit::Responder,
   // (platform/appleevents/README.md): when another holds it, this one
   // goes on without outside requests.
   void registerEvents(const NSNotification& n);
+  // The scanner button's request ('OVSC'/'BPSH'): the direct object's
+  // first item, exactly 48 bytes (errAEWrongDataType else, nothing done),
+  // ignored during a TWAIN session or another outside request; 48 zero
+  // bytes (no scanner sent it) set m_error 3; otherwise the request, valid,
+  // is run once start-up has finished.
+  OSErr handleSVButtonAppleEventWithReplyEvent(const AppleEvent& event, AppleEvent& reply);
+  // Runs the outside request (a stand-in: one trace line).
+  void ScanFromButtonWithInfo();
   bool ServesAppleEvents() const;
 
   // Start-up, status, windows, ending.

@@ -1,5 +1,6 @@
 // Apple events to the application: the handlers installed before the first
 // event is processed, the socket of 'ovSc' served from the main loop.
+#include <cstdio>
 #include <memory>
 
 #include "platform/appleevents/EventServer.h"
@@ -7,7 +8,9 @@
 #include "platform/cf/CFHolder.h"
 #include "platform/cf/CFRunLoop.h"
 #include "platform/win32compat/Win32Misc.h"
+#include "scanner/services/UtilsQRN.h"
 #include "scanner/ui/Controller.h"
+#include "scanner/ui/events/EventRecords.h"
 
 namespace {
 
@@ -50,6 +53,13 @@ void Controller::registerEvents(const NSNotification&) {
   auto server = std::make_unique<orv::ae::EventServer>();
   for (const HandledEvent& e : kHandledEvents) {
     const std::string name = e.handler;
+    if (Code(e.eventClass) == FourCC("OVSC")) {
+      server->InstallHandler(Code(e.eventClass), Code(e.eventID),
+                             [this](const AppleEvent& event, AppleEvent& reply) {
+                               return handleSVButtonAppleEventWithReplyEvent(event, reply);
+                             });
+      continue;
+    }
     server->InstallHandler(Code(e.eventClass), Code(e.eventID),
                            [this, name](const AppleEvent&, AppleEvent&) -> OSErr {
                              NotBuilt(name);
@@ -82,4 +92,56 @@ void Controller::StopAppleEvents() {
     m_pEventsWatch = nullptr;
   }
   m_pEvents.reset();
+}
+
+OSErr Controller::handleSVButtonAppleEventWithReplyEvent(const AppleEvent& event, AppleEvent&) {
+  // The direct object's first item: the 48-byte request, nothing else.
+  AEDescList list{};
+  OSErr error = AEGetParamDesc(&event, keyDirectObject, typeAEList, &list);
+  if (error != noErr) return error;
+  std::uint8_t bytes[orv::scanevents::kDocInfoSize + 1] = {};
+  Size size = 0;
+  error = AEGetNthPtr(&list, 1, typeWildCard, nullptr, nullptr, bytes, Size(sizeof bytes), &size);
+  AEDisposeDesc(&list);
+  if (error != noErr) return error;
+  orv::scanevents::DocInfo request;
+  error = orv::scanevents::DecodeDocInfo(bytes, std::size_t(size), request);
+  if (error != noErr) return error;
+  UtilsQRN::SetFrontProcessByCreator(kScanwiseSignature);
+  // A TWAIN client's session, or an outside request already running.
+  if (m_pTwain || m_bButtonPushed) return noErr;
+  m_bButtonPushed = true;
+  m_Device = 1;
+  if (orv::scanevents::IsBlankDocInfo(bytes, std::size_t(size))) {
+    // No scanner sent it.
+    m_error = kMissingScannerError;
+    return noErr;
+  }
+  m_DocInfo = DocInfo{};
+  m_DocInfo.original = request.original;
+  m_DocInfo.resolution = request.resolution;
+  m_DocInfo.outputType = request.outputType;
+  m_DocInfo.scanSource = request.scanSource;
+  m_DocInfo.scale = request.scale;
+  m_DocInfo.transport = request.transport;
+  m_DocInfo.defaultCreator = request.defaultCreator;
+  m_DocInfo.currentCreator = request.currentCreator;
+  m_DocInfo.xfileFormat = request.xfileFormat;
+  m_DocInfo.imageFileType = request.imageFileType;
+  m_DocInfo.nCropSelection = request.nCropSelection;
+  m_DocInfo.bKodachrome = request.bKodachrome;
+  m_DocInfo.bPreview = request.bPreview;
+  m_DocInfo.copies = request.copies;
+  char line[96];
+  IntentDebug& debug = IntentDebug::GetMethod();
+  std::snprintf(line, sizeof line, "m_DocInfo.outputType = %u", unsigned(request.outputType));
+  debug.DebugWrite(line, false);
+  std::snprintf(line, sizeof line, "m_DocInfo.scale = %u", unsigned(request.scale));
+  debug.DebugWrite(line, false);
+  std::snprintf(line, sizeof line, "m_DocInfo.currentCreator = %08X",
+                unsigned(request.currentCreator));
+  debug.DebugWrite(line, false);
+  m_bDocInfoValid = true;
+  if (m_bLaunchingFinished) ScanFromButtonWithInfo();
+  return noErr;
 }

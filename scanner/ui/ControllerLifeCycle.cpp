@@ -99,6 +99,8 @@ Controller::~Controller() {
 
 void Controller::NotBuilt(const std::string& name) { ATLTRACE("not built: %s\n", name.c_str()); }
 
+void Controller::ScanFromButtonWithInfo() { NotBuilt("-ScanFromButtonWithInfo"); }
+
 void Controller::Observe(const char* name, void (Controller::*method)(const NSNotification&)) {
   auto self = std::static_pointer_cast<Controller>(shared_from_this());
   NSNotificationCenter::DefaultCenter().AddObserver(self, method, std::string(name));
@@ -252,7 +254,7 @@ void Controller::ApplicationDidFinishLaunching() {
   SetSource(0);
   m_bLaunchingFinished = true;
   if (m_bDocInfoValid) {
-    NotBuilt("-ScanFromButtonWithInfo");
+    ScanFromButtonWithInfo();
   } else {
     ShowWindow();
   }

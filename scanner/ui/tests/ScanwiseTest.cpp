@@ -299,7 +299,9 @@ TEST(ScanwiseTest, AppleEventsToItsSignatureReachTheRunningWindow) {
       char eventID[5];
       OSErr answer;
     } rows[] = {
-        {"OVSC", "BPSH", errAEEventNotHandled},
+        // The button's own handler: 48 zero bytes, a request no scanner
+        // sent, taken (noErr).
+        {"OVSC", "BPSH", noErr},
         {"OVTE", "OVTI", errAEEventNotHandled},
         {"Scan", "bAiO", errAEEventNotHandled},
         {"Scan", "Zzzz", connectionInvalid},
