@@ -116,6 +116,9 @@ class Controller : public orv::appkit::Responder,
   // bytes (no scanner sent it) set m_error 3; otherwise the request, valid,
   // is run once start-up has finished.
   OSErr handleSVButtonAppleEventWithReplyEvent(const AppleEvent& event, AppleEvent& reply);
+  // The request a scanner button's text scan would make (a developer's
+  // aid; nothing in the application calls it), valid and running.
+  void InitFakeButton();
   // Runs the outside request (a stand-in: one trace line).
   void ScanFromButtonWithInfo();
   bool ServesAppleEvents() const;

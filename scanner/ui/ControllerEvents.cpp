@@ -145,3 +145,25 @@ OSErr Controller::handleSVButtonAppleEventWithReplyEvent(const AppleEvent& event
   if (m_bLaunchingFinished) ScanFromButtonWithInfo();
   return noErr;
 }
+
+void Controller::InitFakeButton() {
+  // A black-and-white document from the glass, recognised into plain text
+  // by the application of creator 'txtt', previewed first.
+  m_DocInfo = DocInfo{};
+  m_DocInfo.original = 1;
+  m_DocInfo.resolution = 300;
+  m_DocInfo.outputType = 2002;
+  m_DocInfo.scanSource = 4;
+  m_DocInfo.scale = 100;
+  m_DocInfo.transport = 1;
+  m_DocInfo.defaultCreator = FourCC("txtt");
+  m_DocInfo.currentCreator = FourCC("txtt");
+  m_DocInfo.xfileFormat = 2;
+  m_DocInfo.imageFileType = 17;
+  m_DocInfo.nCropSelection = 4;
+  m_DocInfo.bPreview = 1;
+  m_DocInfo.copies = 1;
+  m_Device = 1;
+  m_bButtonPushed = true;
+  m_bDocInfoValid = true;
+}

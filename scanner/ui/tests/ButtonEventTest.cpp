@@ -117,4 +117,31 @@ TEST_F(ButtonEventTest, TheButtonsRequestIsTakenOnlyWhole) {
   }
 }
 
+// The fake button's request: a black-and-white document from the glass at
+// 300 dpi and 100 %, recognised into plain text for 'txtt', previewed.
+TEST_F(ButtonEventTest, TheFakeButtonsRequest) {
+  Relaunch({});
+  controller->InitFakeButton();
+  const DocInfo& d = controller->m_DocInfo;
+  const std::vector<std::uint32_t> fields = {d.original,
+                                             d.resolution,
+                                             d.outputType,
+                                             d.scanSource,
+                                             d.scale,
+                                             std::uint32_t(d.transport),
+                                             d.defaultCreator,
+                                             d.currentCreator,
+                                             std::uint32_t(d.xfileFormat),
+                                             std::uint32_t(d.imageFileType),
+                                             std::uint32_t(d.nCropSelection),
+                                             d.bKodachrome,
+                                             d.bPreview,
+                                             std::uint32_t(d.copies)};
+  EXPECT_EQ(fields, (std::vector<std::uint32_t>{1, 300, 2002, 4, 100, 1, FourCC("txtt"),
+                                                FourCC("txtt"), 2, 17, 4, 0, 1, 1}));
+  EXPECT_EQ(controller->m_Device, 1);
+  EXPECT_TRUE(controller->m_bButtonPushed);
+  EXPECT_TRUE(controller->m_bDocInfoValid);
+}
+
 }  // namespace
