@@ -73,7 +73,10 @@ class DeviceChoiceTest : public ::testing::Test {
         .Unset("ORV_PREFS_ROOT");
     CFPreferencesAppSynchronize(CFSTR("com.orv.scanwise"));
   }
-  ~DeviceChoiceTest() override {
+  ~DeviceChoiceTest() override { Unload(); }
+  // The engine shut down, the controller, its nib and the default centre's
+  // observers forgotten.
+  void Unload() {
     if (gsKivraPtr && controller && controller->Facade()) controller->Facade()->Shutdown();
     controller.reset();
     nib.objects.clear();
@@ -157,12 +160,7 @@ TEST_F(DeviceChoiceTest, TheChosenDeviceIsTheOneTheEngineOpens) {
     SCOPED_TRACE(row.name);
     seen = {};
     fs::remove(folder.PathOf("journal"));
-    if (controller) {
-      controller->Facade()->Shutdown();
-      controller.reset();
-      nib.objects.clear();
-      NSNotificationCenter::ResetForTesting();
-    }
+    Unload();
     LaunchPressing(true, row.pressed);
     if (HasFatalFailure()) return;
     EXPECT_EQ(seen.runs, 1);
