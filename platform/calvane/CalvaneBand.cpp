@@ -65,6 +65,8 @@ TOrvBandRef TOrvBandCreateWithBuffer(const TOrvDyeFormat* dyes, uint16_t count, 
     return nullptr;
   }
   b->capacity = buffer != nullptr ? height : 0;
+  // Room for the planes of every raster the band holds, made once.
+  b->planes.reserve(size_t(b->capacity) * b->geometry.planesPerRaster);
   b->outWidth = width;
   b->buffer = buffer;
   b->size = buffer != nullptr ? uint32_t(size) : 0;

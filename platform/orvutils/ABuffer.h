@@ -67,16 +67,27 @@ class ABuffer {
   bool operator==(const ABuffer& other) const noexcept;
 
  private:
+  // The storage: its record and its first bytes in one allocation; bytes
+  // beyond those first ones, once it grows, in a block of their own.  New
+  // bytes are not zeroed here: resize zeroes what becomes part of a buffer,
+  // a copy or an append writes them.
   struct Storage {
-    explicit Storage(std::vector<unsigned char> initial) : bytes(std::move(initial)) {}
+    static Storage* Make(std::size_t size);
+    static void Destroy(Storage* storage) noexcept;
+    // Makes the storage hold at least `size` bytes, keeping the first `keep`.
+    void Grow(std::size_t size, std::size_t keep);
+    unsigned char* Inline() noexcept { return reinterpret_cast<unsigned char*>(this + 1); }
+
     std::atomic<long> count{1};
-    std::vector<unsigned char> bytes;
+    unsigned char* bytes = nullptr;
+    std::size_t size = 0;       // the bytes the storage holds for its buffers
+    std::size_t allocated = 0;  // room at `bytes`, at least `size`
   };
   // A counted reference to a storage.
   class StorageRef {
    public:
     StorageRef() noexcept = default;
-    explicit StorageRef(std::vector<unsigned char> bytes);
+    explicit StorageRef(std::size_t size) : fStorage(Storage::Make(size)) {}
     StorageRef(const StorageRef& other) noexcept;
     StorageRef(StorageRef&& other) noexcept : fStorage(other.fStorage) { other.fStorage = nullptr; }
     StorageRef& operator=(StorageRef other) noexcept {
@@ -85,7 +96,7 @@ class ABuffer {
     }
     ~StorageRef();
     explicit operator bool() const noexcept { return fStorage != nullptr; }
-    std::vector<unsigned char>* operator->() const noexcept { return &fStorage->bytes; }
+    Storage* operator->() const noexcept { return fStorage; }
     long use_count() const noexcept {
       return fStorage ? fStorage->count.load(std::memory_order_acquire) : 0;
     }
@@ -95,6 +106,10 @@ class ABuffer {
    private:
     Storage* fStorage = nullptr;
   };
+
+  // Makes the size `size` (at least the current one) with the storage
+  // unique; the new bytes are left as they are.  Returns the first of them.
+  unsigned char* Extend(std::size_t size);
 
   StorageRef fStorage;
   std::size_t fSize = 0;

@@ -4,18 +4,25 @@
 // of an ABuffer, a non-owning one borrows bytes that the caller keeps valid
 // until the command has been written.  A copied command (the queues of the
 // command sender store copies) shares the owning sections' bytes.  Adding a
-// section allocates nothing beyond the list's own growth.
+// section allocates nothing beyond the list's own growth, and the first two
+// (most commands have no more) are held in the command itself: a command of
+// two sections, and its copies, allocate no list.
 //
 // Threads: a command is built on one thread and, once handed to the
 // sender, only read; sections are never changed after construction.
 
+#include <cstddef>
 #include <cstring>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "platform/orvutils/ABuffer.h"
 
 class ACommandSection {
  public:
+  // An empty section (a free place in a command's list).
+  ACommandSection() = default;
   // Shares the bytes of a buffer: they stay valid while the section lives.
   explicit ACommandSection(const com_orv_cups_tessel1_util_1_0::ABuffer& buffer)
       : fBuffer(buffer), fBytes(fBuffer.data()), fLength(fBuffer.size()) {}
@@ -28,13 +35,13 @@ class ACommandSection {
 
  private:
   com_orv_cups_tessel1_util_1_0::ABuffer fBuffer;  // empty for borrowed bytes
-  const unsigned char* fBytes;
-  unsigned long fLength;
+  const unsigned char* fBytes = nullptr;
+  unsigned long fLength = 0;
 };
 
 class ACommand {
  public:
-  using Sections = std::vector<ACommandSection>;
+  using Sections = std::span<const ACommandSection>;
 
   // Appends a section sharing the buffer's bytes; an empty buffer adds
   // nothing.
@@ -42,8 +49,7 @@ class ACommand {
     if (buffer.size() == 0) {
       return;
     }
-    Reserve();
-    fSections.emplace_back(buffer);
+    Append(ACommandSection(buffer));
     fTotal += buffer.size();
     fHeld += buffer.capacity() + kSectionBookkeeping;
   }
@@ -62,8 +68,7 @@ class ACommand {
     if (bytes == nullptr || length == 0) {
       return false;
     }
-    Reserve();
-    fSections.emplace_back(bytes, length);
+    Append(ACommandSection(bytes, length));
     fTotal += length;
     fHeld += length + kSectionBookkeeping;
     return true;
@@ -72,7 +77,7 @@ class ACommand {
   // Copies the sections' bytes, in order, to `destination`: at most
   // `length` bytes (a shorter destination gets the command's first bytes).
   void CopyOutData(unsigned char* destination, unsigned long length) const {
-    for (const auto& section : fSections) {
+    for (const auto& section : GetSections()) {
       if (length == 0) {
         return;
       }
@@ -96,16 +101,31 @@ class ACommand {
   // What a section costs beside its bytes: its entry in the list, the
   // buffer's storage record and their allocations.
   static constexpr unsigned long kSectionBookkeeping = 128;
-  const Sections& GetSections() const { return fSections; }
-
- private:
-  // Most commands have two sections: room for both is made at the first,
-  // within what kSectionBookkeeping counts for it.
-  void Reserve() {
-    if (fSections.empty()) fSections.reserve(2);
+  Sections GetSections() const {
+    return fCount <= kInline ? Sections(fInline, fCount) : Sections(fMore);
   }
 
-  Sections fSections;
+ private:
+  static constexpr std::size_t kInline = 2;
+
+  // The first sections stay in place; the one after them moves every
+  // section to the list.
+  void Append(ACommandSection section) {
+    if (fCount < kInline) {
+      fInline[fCount++] = std::move(section);
+      return;
+    }
+    if (fCount == kInline) {
+      fMore.reserve(2 * kInline);
+      for (auto& first : fInline) fMore.push_back(std::move(first));
+    }
+    fMore.push_back(std::move(section));
+    ++fCount;
+  }
+
+  ACommandSection fInline[kInline];
+  std::vector<ACommandSection> fMore;  // every section once there are more
+  std::size_t fCount = 0;
   unsigned long fTotal = 0;
   unsigned long fHeld = 0;
 };

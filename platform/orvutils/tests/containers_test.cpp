@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -57,6 +58,52 @@ TEST(ABuffer, CopiesShareUntilMadeUniqueAndTheLastHolderFrees) {
   empty.append(nullptr, 4);
   EXPECT_TRUE(empty.empty());
   EXPECT_EQ(ABufferRef(reinterpret_cast<unsigned char*>(&empty), 0).data, nullptr);
+}
+
+// The bytes a buffer's content should have after each step: a plain vector
+// shows them.
+TEST(ABuffer, GrowingKeepsTheBytesAndNewBytesReadZero) {
+  std::vector<unsigned char> expected;
+  ABuffer buffer;
+  auto same = [&](const char* step) {
+    ASSERT_EQ(buffer.size(), expected.size()) << step;
+    EXPECT_EQ(std::memcmp(buffer.data(), expected.data(), expected.size()), 0) << step;
+  };
+  for (int i = 0; i < 40; ++i) expected.push_back(static_cast<unsigned char>(0xA0 + i));
+  buffer.append(expected.data(), expected.size());
+  same("first append");
+
+  // Its own first bytes, appended while the storage moves to a larger block
+  // (the old block freed) and again while another holder shares it.
+  for (int round = 0; round < 3; ++round) {
+    expected.insert(expected.end(), expected.begin(), expected.begin() + 24);
+    buffer.append(buffer.data(), 24);
+    same("own bytes appended");
+  }
+  ABuffer holder(buffer);
+  expected.insert(expected.end(), expected.begin() + 8, expected.begin() + 40);
+  buffer.append(buffer.data() + 8, 32);
+  same("own bytes appended while shared");
+  EXPECT_EQ(holder.size(), expected.size() - 32);
+
+  // Shrunk, then grown back: the bytes past the size read zero again.
+  buffer.resize(10, true);
+  expected.resize(10);
+  same("shrunk");
+  buffer.resize(70, true);
+  expected.resize(70, 0);
+  same("grown back");
+  // Bytes of its own storage beyond the size, appended.
+  buffer.resize(10, true);
+  expected.resize(10);
+  buffer.append(buffer.data() + 10, 20);
+  expected.insert(expected.end(), 20, 0);
+  same("bytes beyond the size appended");
+  buffer.resize(4, false);
+  EXPECT_EQ(std::memcmp(buffer.data(), "\0\0\0\0", 4), 0);
+
+  const ABuffer sized(300);
+  EXPECT_EQ(std::count(sized.data(), sized.data() + 300, 0), 300);
 }
 
 TEST(ABucket, SetReplacesAddKeepsFindChecksKeyAndType) {
