@@ -76,6 +76,8 @@ class Backend {
   // The screen's pixels as its server shows them, cut to the window's
   // region (GrabScreenRegion).
   virtual Pixels GrabScreenRegion(NSWindow&) { return {}; }
+  // Whether the windows are on a display server whose picture can be grabbed.
+  virtual bool HasScreenToGrab() const { return false; }
 };
 
 // The backend in use (made on first use: Qt unless ORV_APPKIT_BACKEND is

@@ -146,6 +146,7 @@ bool DragInView(NSView& view, NSPoint from, NSPoint to) {
 }
 Pixels GrabPixels(NSWindow& window) { return CurrentBackend().Grab(window); }
 Pixels GrabScreenRegion(NSWindow& window) { return CurrentBackend().GrabScreenRegion(window); }
+bool HasScreenToGrab() { return CurrentBackend().HasScreenToGrab(); }
 
 }  // namespace orv::appkit
 

@@ -158,6 +158,10 @@ Pixels GrabPixels(NSWindow& window);
 // part only. Empty for a window not shown, and on the recording backend.
 // Paints the window still owes are not made first: DisplayIfNeeded.
 Pixels GrabScreenRegion(NSWindow& window);
+// Whether the windows are shown by a display server whose picture
+// GrabScreenRegion reads (not on Qt's offscreen or minimal platforms, nor on
+// the recording backend).
+bool HasScreenToGrab();
 // The width of `text` in the font of `field` (the recording backend: seven
 // points a character).
 double StringWidth(const std::string& text, NSView& field);
@@ -168,5 +172,8 @@ bool DragInView(NSView& view, NSPoint from, NSPoint to);
 // Writes the window's or view's pixels as a PNG; false without pixels.
 bool GrabToPNG(NSWindow& window, const std::string& path);
 bool GrabToPNG(NSView& view, const std::string& path);
+// Writes grabbed pixels as a PNG; false without pixels or when it cannot be
+// written (the Qt backend's encoder).
+bool WritePNG(const Pixels& pixels, const std::string& path);
 
 }  // namespace orv::appkit

@@ -751,6 +751,10 @@ class QtBackend final : public Backend {
     if (shown.isEmpty()) return {};
     return PixelsOf(root.copy(shown));
   }
+  bool HasScreenToGrab() const override {
+    const QString name = QGuiApplication::platformName();
+    return name != QLatin1String("offscreen") && name != QLatin1String("minimal");
+  }
 
  private:
   static Pixels PixelsOf(const QImage& image) {
@@ -1274,5 +1278,6 @@ void SetBridge(LoopBridge* bridge) { gBridge = bridge; }
 
 bool GrabToPNG(NSWindow& window, const std::string& path) { return Save(GrabPixels(window), path); }
 bool GrabToPNG(NSView& view, const std::string& path) { return Save(GrabPixels(view), path); }
+bool WritePNG(const Pixels& pixels, const std::string& path) { return Save(pixels, path); }
 
 }  // namespace orv::appkit

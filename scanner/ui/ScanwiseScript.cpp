@@ -2,12 +2,16 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <vector>
 
 #include "platform/appkit/NSAlert.h"
+#include "platform/appkit/NSApplication.h"
+#include "platform/appkit/NSGraphics.h"
 #include "platform/appkit/NSSavePanel.h"
 #include "platform/appkit/NSSegmentedControl.h"
 #include "platform/appkit/NSToolbar.h"
@@ -56,6 +60,28 @@ class Script : public NSObject {
     Schedule();
   }
   void Run();
+  // The step again at the next idle tick, for at most a minute of them.
+  void TryAgainAtTheNextTick(const Step& s, const std::string& why) {
+    if (++busyTicks > kBusyTicks) return Fail(s, why);
+    --next;
+    auto self = std::static_pointer_cast<Script>(shared_from_this());
+    NSTimer::ScheduledTimerWithTimeInterval(kIdleTick, [self](NSTimer&) { self->Run(); });
+  }
+
+  std::unique_ptr<FileSettling> settling;  // while a wait-file step runs
+  void LookForFile() {
+    if (!settling) return;
+    auto self = std::static_pointer_cast<Script>(shared_from_this());
+    if (!settling->Look()) {
+      NSTimer::ScheduledTimerWithTimeInterval(kIdleTick, [self](NSTimer&) { self->LookForFile(); });
+      return;
+    }
+    settling.reset();
+    if (limit) limit->Invalidate();
+    std::printf("%s\n", steps[next - 1].text.c_str());
+    std::fflush(stdout);
+    Schedule();
+  }
 };
 
 // "X,Y" in numbers.
@@ -96,6 +122,19 @@ void Script::Run() {
       if (!self->waiting.empty()) self->Fail(copy, "not posted in time");
     });
     return;
+  }
+  if (verb == "wait-file") {
+    // Looked at on the window's idle ticks until the file is there and its
+    // size has stopped changing; the step fails when SECONDS pass first.
+    settling = std::make_unique<FileSettling>(s.words[1]);
+    auto self = std::static_pointer_cast<Script>(shared_from_this());
+    const Step copy = s;
+    limit = NSTimer::ScheduledTimerWithTimeInterval(std::stod(s.words[2]), [self, copy](NSTimer&) {
+      if (!self->settling) return;
+      self->settling.reset();
+      self->Fail(copy, "no settled file in time");
+    });
+    return LookForFile();
   }
   if (verb == "click") {
     auto control = std::dynamic_pointer_cast<NSControl>(controller->OutletNamed(s.words[1]));
@@ -189,11 +228,7 @@ void Script::Run() {
     std::int8_t busy = 0;
     engine->get_IsBusy(&busy);
     if (busy != 0) {
-      if (++busyTicks > kBusyTicks) return Fail(s, "the engine stayed busy");
-      --next;
-      auto self = std::static_pointer_cast<Script>(shared_from_this());
-      NSTimer::ScheduledTimerWithTimeInterval(kIdleTick, [self](NSTimer&) { self->Run(); });
-      return;
+      return TryAgainAtTheNextTick(s, "the engine stayed busy");
     }
     busyTicks = 0;
     std::int32_t count = 0;
@@ -205,6 +240,24 @@ void Script::Run() {
                   int(rects[i].right), int(rects[i].bottom));
     }
     if (rects != nullptr) DisposePtr(reinterpret_cast<Ptr>(rects));
+  } else if (verb == "grab-screen") {
+    // What the display server shows in the main window's region.
+    if (!orv::appkit::HasScreenToGrab()) {
+      return Fail(s,
+                  "no screen to grab: the window is not on a display server (offscreen platform)");
+    }
+    if (!controller->MainWindow()) return Fail(s, "no main window");
+    if (!orv::appkit::IsOnScreen(*controller->MainWindow())) {
+      // Mapped and exposed by the server a few events later: tried again
+      // at the next idle tick (for at most a minute).
+      return TryAgainAtTheNextTick(s, "the window never came on the screen");
+    }
+    busyTicks = 0;
+    orv::appkit::DisplayIfNeeded(*controller->MainWindow());
+    if (!orv::appkit::WritePNG(orv::appkit::GrabScreenRegion(*controller->MainWindow()),
+                               s.words[1])) {
+      return Fail(s, "the window is not on the screen, or the file cannot be written");
+    }
   } else if (verb == "grab") {
     const std::string& file = s.words[2];
     bool written = false;
@@ -265,7 +318,8 @@ bool StartScanwiseScript(const std::string& path) {
     const bool ok =
         (v == "wait" && n == 3 && number(s.words[2], false)) || (v == "click" && n == 2) ||
         (v == "choose" && n == 2 && number(s.words[1], true)) || (v == "grab" && n == 3) ||
-        (v == "quit" && n == 1) ||
+        (v == "quit" && n == 1) || (v == "grab-screen" && n == 2) ||
+        (v == "wait-file" && n == 3 && number(s.words[2], false)) ||
         (v == "drag" && n == 3 && PointOf(s.words[1], &at) && PointOf(s.words[2], &at)) ||
         (v == "selection" && n == 1) || (v == "photos" && n == 1) ||
         (v == "sheet" && n == 2 && number(s.words[1], true)) || (v == "save" && n == 2) ||
@@ -279,6 +333,18 @@ bool StartScanwiseScript(const std::string& path) {
   TheScript() = script;
   script->Schedule();
   return true;
+}
+
+bool FileSettling::Look() {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(fPath, error);
+  if (error) {
+    fLastSize = -1;
+    return false;
+  }
+  const bool settled = fLastSize >= 0 && std::uintmax_t(fLastSize) == size;
+  fLastSize = std::intmax_t(size);
+  return settled;
 }
 
 int ScanwiseScriptStatus() { return TheScript() ? TheScript()->status : 0; }

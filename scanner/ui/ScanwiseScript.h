@@ -4,6 +4,7 @@
 // printed for each; a failed step prints its line and reason and ends the
 // application with status 1.
 
+#include <cstdint>
 #include <string>
 
 // Reads the script and schedules its first step; false (with a message)
@@ -11,3 +12,16 @@
 bool StartScanwiseScript(const std::string& path);
 // The status the script asks the process to end with (0 without a script).
 int ScanwiseScriptStatus();
+
+// `wait-file`'s question at each look: whether the file is there with the
+// size it had at the previous look (one still being written grows between
+// two looks). The first look that finds it only notes its size.
+class FileSettling {
+ public:
+  explicit FileSettling(std::string path) : fPath(std::move(path)) {}
+  bool Look();
+
+ private:
+  std::string fPath;
+  std::intmax_t fLastSize = -1;
+};

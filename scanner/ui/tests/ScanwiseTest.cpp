@@ -16,9 +16,11 @@
 #include "platform/foundation/PlistValue.h"
 #include "scanner/engine/OCRSupport.h"
 #include "scanner/ui/Controller.h"
+#include "scanner/ui/ScanwiseScript.h"
 #include "tests/support/ConverterTestSupport.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/scanui/ScanwiseRun.h"
+#include "tests/support/xvfb/Xvfb.h"
 
 namespace {
 
@@ -89,6 +91,112 @@ TEST(ScanwiseTest, ScriptsRunAgainstTheWindow) {
     EXPECT_GT(std::filesystem::file_size(png), 1000u);
     std::printf("%s\n", png.c_str());
   }
+}
+
+// A file is settled once a look finds it with the size the look before
+// found: one still growing, or gone again, is not.
+TEST(ScanwiseTest, AFileIsSettledWhenTwoLooksFindItsSize) {
+  orv_test::TempFolder folder("orv-scanwise-settling");
+  const std::string path = folder.PathOf("scan.tif");
+  FileSettling settling(path);
+  struct Look {
+    const char* name;
+    const char* contents;  // nullptr: no file
+    bool settled;
+  };
+  const Look looks[] = {
+      {"no file yet", nullptr, false},
+      {"there at the first look", "II*", false},
+      {"grown since", "II*A", false},
+      {"the same size again", "II*A", true},
+      {"rewritten at the same size", "MM*A", true},
+      {"gone", nullptr, false},
+      {"back at the size it had", "MM*A", false},
+      {"and still", "MM*A", true},
+  };
+  for (const Look& l : looks) {
+    SCOPED_TRACE(l.name);
+    if (l.contents == nullptr) {
+      std::filesystem::remove(path);
+    } else {
+      folder.Write("scan.tif", l.contents);
+    }
+    EXPECT_EQ(settling.Look(), l.settled);
+  }
+}
+
+TEST(ScanwiseTest, ScriptWaitsForAFileAndGrabsOnlyARealScreen) {
+  struct Case {
+    const char* name;
+    std::string script;  // FILE: a file written before the start
+    bool fileThere;
+    int status;
+    std::string text;  // in its output, or its error output when it fails
+  };
+  const Case cases[] = {
+      {"a file there", "wait-file FILE 60\nquit\n", true, 0, "wait-file FILE 60\nquit"},
+      {"a file that never comes", "wait-file FILE 0.5\nquit\n", false, 1,
+       "line 1: wait-file FILE 0.5: no settled file in time"},
+      {"a wait for a file without seconds", "wait-file FILE\n", false, 1,
+       "line 1: wait-file FILE: not a step"},
+      {"seconds not a number", "wait-file FILE soon\n", false, 1,
+       "line 1: wait-file FILE soon: not a step"},
+      {"a screen grab offscreen", "grab-screen FILE.png\nquit\n", false, 1,
+       "line 1: grab-screen FILE.png: no screen to grab"},
+      {"a screen grab without a file", "grab-screen\n", false, 1,
+       "line 1: grab-screen: not a step"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    orv_test::ScanwiseRun run(ORV_SIM_ROOT);
+    const std::string file = run.PathOf("scan.tif");
+    const auto named = [&](std::string text) {
+      for (std::size_t at; (at = text.find("FILE")) != std::string::npos;) {
+        text.replace(at, 4, file);
+      }
+      return text;
+    };
+    if (c.fileThere) run.Write("scan.tif", "II*");
+    const std::string script = run.Write("script.txt", named(c.script));
+    const orv_test::ScanwiseResult r = run.Run(ORV_SCANWISE, {"--script", script});
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    EXPECT_NE((c.status == 0 ? r.out : r.err).find(named(c.text)), std::string::npos)
+        << r.out << r.err;
+  }
+}
+
+// On an X server the screen's picture of the window's region is what the
+// window drew: the X server shows what Qt painted, where the window's frame
+// says (no window manager). The screen is grabbed first: that step waits
+// until the server has shown the window, whose own picture then has its
+// menu bar laid out too.
+TEST(ScanwiseTest, OnAnXServerTheScreenGrabIsTheWindowsPicture) {
+  orv_test::Xvfb server;
+  orv_test::ScanwiseRun run(ORV_SIM_ROOT);
+  run.SetEnvironment("QT_QPA_PLATFORM", "xcb");
+  run.SetEnvironment("DISPLAY", server.Display());
+  const std::string own = run.PathOf("own.png"), screen = run.PathOf("screen.png");
+  const std::string script =
+      run.Write("script.txt", "grab-screen " + screen + "\ngrab window " + own + "\nquit\n");
+  const orv_test::ScanwiseResult r = run.Run(ORV_SCANWISE, {"--script", script});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("grab-screen " + screen), std::string::npos) << r.out;
+  const converter_test::Decoded a = converter_test::ReadPng(own),
+                                b = converter_test::ReadPng(screen);
+  ASSERT_EQ(a.error, "");
+  ASSERT_EQ(b.error, "");
+  ASSERT_GT(a.width, 100u);
+  ASSERT_EQ(b.width, a.width);
+  ASSERT_EQ(b.height, a.height);
+  ASSERT_EQ(b.channels, a.channels);
+  std::uint32_t worst = 0;
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < a.samples.size(); ++i) {
+    const std::uint32_t d =
+        a.samples[i] > b.samples[i] ? a.samples[i] - b.samples[i] : b.samples[i] - a.samples[i];
+    if (d > worst) worst = d, at = i;
+  }
+  EXPECT_LE(worst, 2u) << "at sample " << at;
 }
 
 // The window with its toolbar and the drawer the toolbar's Adjust item

@@ -49,7 +49,18 @@ class ScanwiseRun {
     for (const char* keep : {"LANG", "LC_ALL", "ASAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
       if (const char* v = ::getenv(keep)) env.push_back(std::string(keep) + "=" + v);
     }
+    for (const std::string& set : fSet) {
+      const std::string name = set.substr(0, set.find('=') + 1);
+      std::erase_if(env, [&](const std::string& e) { return e.starts_with(name); });
+      env.push_back(set);
+    }
     return env;
+  }
+  // Sets NAME=VALUE in the environment of the runs started after it (in
+  // place of the one above: "QT_QPA_PLATFORM", "xcb" with a DISPLAY for a
+  // run on an X server).
+  void SetEnvironment(const std::string& name, const std::string& value) {
+    fSet.push_back(name + "=" + value);
   }
   std::string PathOf(const std::string& name) const { return fFolder.PathOf(name); }
   std::string Write(const std::string& name, const std::string& text) const {
@@ -86,6 +97,7 @@ class ScanwiseRun {
   ScanwiseResult fResult;
 
   std::string fRoot;
+  std::vector<std::string> fSet;
   TempFolder fFolder{"orv-scanwise-run"};
 };
 
