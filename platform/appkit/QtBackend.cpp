@@ -142,8 +142,13 @@ NSPoint WindowPoint(QWidget* w, NSView& view, const QPointF& at) {
   NSWindow* window = view.Window();
   QWidget* content = window ? WidgetOf(*window->ContentView()) : nullptr;
   if (content == nullptr) return NSPoint{at.x(), at.y()};
+  // The content view's frame in the window: the toolbar lies above it (and
+  // the menu bar above both in Qt's window), so the content's top edge, not
+  // the window's, is where its widget's rows start.
   const QPointF c = w->mapTo(content, at);
-  return NSPoint{std::floor(c.x()), window->Frame().size.height - std::floor(c.y())};
+  const NSRect frame = window->ContentView()->Frame();
+  return NSPoint{frame.origin.x + std::floor(c.x()),
+                 frame.origin.y + frame.size.height - std::floor(c.y())};
 }
 
 // The edit that turns `original` into `proposed`: the range of `original`
@@ -1156,7 +1161,12 @@ QWidget* QtBackend::Sync(NSView& view) {
   }
   Fill(view, w);
   const NSRect f = view.Frame();
-  if (super) {
+  auto* area = super ? dynamic_cast<QScrollArea*>(WidgetOf(*super)) : nullptr;
+  if (area != nullptr && area->widget() == w) {
+    // A scroll view's document lies where the scroll area puts it: its top
+    // left corner at the visible part's, whatever room is left below it.
+    w->resize(int(std::lround(f.size.width)), int(std::lround(f.size.height)));
+  } else if (super) {
     const double h = super->Frame().size.height;
     const double y = super->IsFlipped() ? f.origin.y : h - f.origin.y - f.size.height;
     w->setGeometry(int(std::lround(f.origin.x)), int(std::lround(y)),

@@ -21,6 +21,7 @@
 #include "platform/cf/CFNotificationCenter.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/printmgr/PrintManager.h"
 #include "scanner/services/OrvAiODestinations.h"
 #include "scanner/ui/DocInfo.h"
 #include "scanner/ui/ScanControl.h"
@@ -87,6 +88,9 @@ inline constexpr std::uint32_t kScanwiseSignature = FourCC("ovSc");
 
 // Start-up error of an empty scanner-button request.
 inline constexpr std::int32_t kMissingScannerError = 3;
+
+class NSPageLayout;
+class NSPrintInfo;
 
 class Controller : public orv::appkit::Responder,
                    public NSApplicationDelegate,
@@ -303,6 +307,31 @@ class Controller : public orv::appkit::Responder,
   std::int32_t OpenTopicWithWarnAltCont(std::int32_t topic, const std::string& warn,
                                         const std::string& alt, const std::string& cont);
   const std::shared_ptr<KindloPanel>& AdvicePanel();
+
+  // Printing (ControllerPrint.cpp): the menu's Print and Page Setup, the
+  // printer destination, the print dialog with the scale-to-fit sheet and
+  // the width the printing path takes (0 confirmed, 128 cancelled or too
+  // wide, else the printing system's error), the engine's prints.
+  void Print(NSObject* sender);
+  void ScanToPrinter();
+  std::int32_t DoPrintDialogPageFormatPrintSettingsScaleFactor(PMPrintSession session,
+                                                               PMPageFormat format,
+                                                               PMPrintSettings* settings,
+                                                               double* factor);
+  // The sheet's button: 1 scale to fit, 2 print as is, 3 cancel.
+  std::int32_t ScaleToFitDialog();
+  void DoPrint();
+  // The engine's percent scale over `factor` for the prints, then back.
+  void PrintScaledBy(double factor);
+  void PageSetupMenuItem(NSObject* sender);
+  void pageLayoutDidEnd(NSPageLayout& layout, int returnCode,
+                        const std::shared_ptr<NSPrintInfo>& info);
+  // Makes the session and its page format when missing, then validates
+  // the format.
+  OSStatus PreparePrintSession();
+  PMPrintSession m_printSession = nullptr;
+  PMPageFormat m_pageFormat = nullptr;
+  PMPrintSettings m_printSettings = nullptr;
 
   // Saving scans to files, PDF and OCR (ControllerSave.cpp). Paths are
   // absolute file-system paths.

@@ -15,6 +15,7 @@
 #include "scanner/services/UtilsQRN.h"
 #include "scanner/ui/Controller.h"
 #include "scanner/ui/ScanPreview.h"
+#include "scanner/ui/events/PhotoHandOff.h"
 
 namespace {
 
@@ -268,7 +269,17 @@ bool Controller::HandleScanTo() {
           if (UtilsQRN::GetFSSpecFromBase(&page, FSSpec{file}, i)) files.push_back(page);
         }
         if (m_DocInfo.currentCreator == kPhotoSoftwareCreator) {
-          NotBuilt("the photo software's hand-off");
+          // The studio is started without documents and not waited for
+          // here: the hand-off waits until its server accepts, then shows
+          // it the scan folder and sends it the files.
+          const OSErr error =
+              program.empty()
+                  ? OSErr(fnfErr)
+                  : UtilsQRN::LaunchWithFSSpec(kPhotoSoftwareCreator, FSSpec{program}, nullptr);
+          if (error == noErr) {
+            orv::scanevents::HandOverToPhotoStudio(StateValues::Instance().GetScanFolder(), files);
+          }
+          launchFailed(error, program, false);
         } else {
           const OSErr error = program.empty()
                                   ? OSErr(fnfErr)
@@ -325,7 +336,7 @@ bool Controller::HandleScanTo() {
     }
     case 5:
       m_bSpecialSave = false;
-      NotBuilt("-ScanToPrinter");
+      ScanToPrinter();
       return true;
     case 6:
       if (!KindloApprovesIsPrintingSelectionAreaOnly(false, false)) {

@@ -80,6 +80,8 @@ Controller::Controller() {
   DeclareAction("Scan:", [this](NSObject* sender) { Scan(sender); });
   DeclareAction("NewScan:", [this](NSObject*) { Scan(nullptr); });
   DeclareAction("Accept:", [this](NSObject* sender) { Accept(sender); });
+  DeclareAction("Print:", [this](NSObject* sender) { Print(sender); });
+  DeclareAction("PageSetupMenuItem:", [this](NSObject* sender) { PageSetupMenuItem(sender); });
   DeclareAction("LoadProfile:", [this](NSObject* sender) { ProfileLoadMenuItem(sender); });
   DeclareAction("SaveProfile:", [this](NSObject* sender) { ProfileSaveMenuItem(sender); });
   DeclareAction("Preferences:", [this](NSObject* sender) { PreferencesMenuItem(sender); });

@@ -67,9 +67,7 @@ TEST(NibTextFit, EveryInstalledNibsTitlesFitTheirControls) {
   ASSERT_TRUE(scanwise) << "no nib of Scanwise.app below " ORV_BUILD_ROOT " (built?)";
   // Titles whose nibs are still to be mended, each "NIB: CONTROL": a mended
   // one fails here too, so that its entry goes.
-  std::set<std::string> known = {
-      "PreferencePanel.nib.plist: mBWResolutionLabel",
-  };
+  std::set<std::string> known = {};
   for (const std::string& nib : nibs) {
     SCOPED_TRACE(nib);
     const TextFitResult result = CheckNibTextFits(nib);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSSavePanel.h"
@@ -15,6 +16,7 @@
 #include "platform/appkit/RecordingBackend.h"
 #include "platform/carbon/Clock.h"
 #include "platform/cf/CFPreferences.h"
+#include "platform/cf/CFURL.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "scanner/engine/OCRSupport.h"
 #include "scanner/services/StateValues.h"
@@ -28,6 +30,7 @@
 #include "tests/support/scan/FakeClock.h"
 #include "tests/support/scan/TraceLines.h"
 #include "tests/support/scanui/RecordingKivra.h"
+#include "tests/support/studio/RecordingStudio.h"
 
 namespace {
 
@@ -100,14 +103,27 @@ class AcceptTest : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-  // The launch table: creator `code` is the stub copy `name`.
-  std::string InstallApplication(const char* code, const std::string& name) {
+  // HandleScanTo's answer into `answer`, and the arguments the stub that
+  // records into `record` was started with (nullopt: it never started).
+  std::optional<std::vector<std::string>> ScanToRecorded(const std::string& record, bool* answer) {
+    orv_test::LaunchRecord launched(folder, record);
+    *answer = controller->HandleScanTo();
+    bool ok = false;
+    std::vector<std::string> args = launched.Arguments(&ok);
+    if (!ok) return std::nullopt;
+    return args;
+  }
+  // The launch table: creator `code` is the stub copy `name`, of `kind`
+  // ("command": run once per hand-off; "application": found running).
+  std::string InstallApplication(const char* code, const std::string& name,
+                                 const std::string& kind = "command") {
     const std::string program = orv_test::InstallStub(ORV_LAUNCH_STUB, folder, name);
     folder.Write("config/com.orv.launchservices.plist",
                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
                  "<key>Applications</key><array><dict><key>creator</key><string>" +
                      std::string(code) + "</string><key>program</key><string>" + program +
-                     "</string><key>kind</key><string>command</string></dict></array></dict>"
+                     "</string><key>kind</key><string>" + kind +
+                     "</string></dict></array></dict>"
                      "</plist>\n");
     return program;
   }
@@ -161,6 +177,7 @@ TEST_F(AcceptTest, AcceptChecksTheScannerTypeAndTheFeeder) {
 // Each destination kind, with the feeder loaded or not: the saver it
 // runs, the engine's whole-page step, the answer.
 TEST_F(AcceptTest, TheDispatchHandsEachKindToItsDestination) {
+  env.Set("CUPS_SERVER", folder.PathOf("no-scheduler.sock"));
   const struct {
     const char* name;
     std::int32_t transport;
@@ -180,7 +197,8 @@ TEST_F(AcceptTest, TheDispatchHandsEachKindToItsDestination) {
       // Nothing written: refused.
       {"a text file without the recogniser", 4, FourCC("OVtf"), 17, 0, -1, "", "NoOCRSupport", true,
        false},
-      {"the printer", 5, FourCC("OVpr"), 0, 0, -1, "not built: -ScanToPrinter", "", false, true},
+      // No scheduler here: nothing printed.
+      {"the printer", 5, FourCC("OVpr"), 0, 0, -1, "", "", true, true},
       {"mail with an image", 6, FourCC("emal"), 0, 0, -1, "not built: -DoEmailSheet:", "", false,
        true},
       {"mail with text, no recogniser", 7, FourCC("emal"), 0, 0, -1, "", "NoOCRSupport", false,
@@ -526,6 +544,56 @@ TEST_F(AcceptTest, AnAllInOneApplicationGetsTheScanByItsReference) {
   }
 }
 
+// The photo studio ('OVSd') as the destination: started without documents
+// (the launcher does not wait for it), then, once its server accepts, shown
+// the scan folder and sent the folder and the files; with no studio serving
+// nothing is sent, one trace line, and the file stays.
+TEST_F(AcceptTest, ThePhotoStudioIsShownTheFolderAndSentTheFiles) {
+  // An application: the launcher's own wait for its process would never
+  // end well (the stub records its start and ends).
+  InstallApplication("OVSd", "Photo Studio", "application");
+  for (const bool serving : {true, false}) {
+    SCOPED_TRACE(serving ? "the studio serving" : "no studio");
+    Load();
+    auto studio = serving ? std::make_unique<orv_test::RecordingStudio>() : nullptr;
+    if (studio) {
+      ASSERT_TRUE(studio->IsOpen());
+    }
+    orv_test::TraceLines trace;
+    controller->m_DocInfo.transport = 1;
+    controller->m_DocInfo.currentCreator = FourCC("OVSd");
+    controller->m_DocInfo.xfileFormat = 1;
+    controller->m_DocInfo.imageFileType = 0;
+    bool answer = false;
+    const auto args = ScanToRecorded("studio", &answer);
+    EXPECT_TRUE(answer);
+    ASSERT_TRUE(args.has_value());
+    EXPECT_EQ(*args, std::vector<std::string>{});
+    ASSERT_EQ(controller->m_suffix, 1);
+    CFURLRef scanFolder = StateValues::Instance().GetScanFolder();
+    ASSERT_NE(scanFolder, nullptr);
+    UInt8 path[1024] = {};
+    ASSERT_TRUE(CFURLGetFileSystemRepresentation(scanFolder, true, path, sizeof path));
+    std::string where(reinterpret_cast<const char*>(path));
+    while (where.size() > 1 && where.back() == '/') where.pop_back();
+    std::string saved;
+    for (const auto& e : fs::directory_iterator(where)) {
+      if (e.path().extension() == ".tif") saved = e.path().string();
+    }
+    ASSERT_NE(saved, "");
+    EXPECT_EQ(orv_test::ReadFile(saved), "page 1 type 0\n");
+    if (studio) {
+      EXPECT_EQ(studio->EventsBeforeTheMark(),
+                (std::vector<std::string>{"shoF " + where, "fNew [" + where + ", " + saved + "]"}));
+    } else {
+      EXPECT_TRUE(Traced(trace, "photo studio 'OVSd' not serving after 480 ticks"));
+    }
+    EXPECT_EQ(SheetMessage(), "");
+    EXPECT_FALSE(controller->m_bSpecialSave);
+    fs::remove(saved);
+  }
+}
+
 // The services' test plug-in as the all-in-one's destinations: its first
 // destination's reference names the program the scan is handed to.
 TEST_F(AcceptTest, ThePlugInsFirstDestinationGetsTheScan) {
@@ -572,15 +640,12 @@ TEST_F(AcceptTest, TextGoesToTheRecogniserWithItsArguments) {
   controller->m_DocInfo.transport = 4;
   controller->m_DocInfo.imageFileType = 17;
   controller->m_inFileName = folder.PathOf("out/text.txt");
-  std::vector<std::string> args;
-  {
-    orv_test::LaunchRecord launched(folder, "recogniser");
-    // Nothing written: refused.
-    EXPECT_FALSE(controller->HandleScanTo());
-    bool ok = false;
-    args = launched.Arguments(&ok);
-    ASSERT_TRUE(ok);
-  }
+  bool answer = true;
+  const auto recorded = ScanToRecorded("recogniser", &answer);
+  // Nothing written: refused.
+  EXPECT_FALSE(answer);
+  ASSERT_TRUE(recorded.has_value());
+  const std::vector<std::string>& args = *recorded;
   ASSERT_EQ(args.size(), 5u) << testing::PrintToString(args);
   EXPECT_EQ(args[0].rfind('/', 0), 0u);
   EXPECT_EQ(std::vector<std::string>(args.begin() + 2, args.end()),

@@ -622,4 +622,45 @@ TEST(ScanwiseTest, APreviewADragAndAcceptWriteTheTIFFOrvScanWrites) {
   }
 }
 
+// A drag on the preview through Qt's pointer draws the photo between the
+// points asked, in the preview's coordinates (y down from its top), wherever
+// the preview lies in the window below its menu bar and toolbar.
+TEST(ScanwiseTest, ADragSelectsTheRectangleBetweenItsPoints) {
+  struct Case {
+    const char* name;
+    const char* drag;
+    const char* photo;  // the last photo the engine lists after it
+  };
+  const Case cases[] = {
+      {"down and right", "drag 10,100 300,400", "10,100,300,400"},
+      {"from the preview's corner", "drag 0,0 120,90", "0,0,120,90"},
+  };
+  orv_test::Xvfb server;
+  for (const bool onX : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(onX ? "on an X server (a menu bar)" : "offscreen");
+      orv_test::ScanwiseRun run(ORV_SIM_ROOT);
+      if (onX) {
+        run.SetEnvironment("QT_QPA_PLATFORM", "xcb");
+        run.SetEnvironment("DISPLAY", server.Display());
+      }
+      run.Write("config/com.orv.scanwise.plist", kPlainPreferences);
+      const std::string script =
+          run.Write("script.txt", std::string("choose 100\nwait ScanEndedNotification 60\n") +
+                                      c.drag + "\nphotos\nquit\n");
+      const orv_test::ScanwiseResult r = run.Run(ORV_SCANWISE, {"--script", script});
+      ASSERT_EQ(r.status, 0) << r.out << r.err;
+      const std::size_t photos = r.out.find("photos ");
+      ASSERT_NE(photos, std::string::npos) << r.out;
+      const int count = std::atoi(r.out.c_str() + photos + 7);
+      ASSERT_GE(count, 1) << r.out;
+      const std::string last = "photo " + std::to_string(count - 1) + ": ";
+      const std::size_t at = r.out.find(last, photos);
+      ASSERT_NE(at, std::string::npos) << r.out;
+      EXPECT_EQ(r.out.substr(at + last.size(), r.out.find('\n', at) - at - last.size()), c.photo)
+          << r.out << r.err;
+    }
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/appkit/NSWindow.h"
 #include "platform/appkit/RecordingBackend.h"
 #include "scanner/ui/TextWrapping.h"
+#include "tests/support/DejaVuFonts.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/TempFolder.h"
 
@@ -59,15 +60,7 @@ std::string Trimmed(std::string s) {
 TEST(TextWrappingTest, OnQtLinesFitTheFirstButtonInDejaVuSans) {
   orv_test::TempFolder folder("scanui-wrapping");
   orv_test::EnvironmentScope env;
-  // The system's fonts, the sans-serif ones DejaVu Sans first.
-  folder.Write("fonts.conf",
-               "<?xml version=\"1.0\"?>\n<fontconfig>\n"
-               "<include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
-               "<alias binding=\"strong\"><family>sans-serif</family>"
-               "<prefer><family>DejaVu Sans</family></prefer></alias>\n"
-               "<alias binding=\"strong\"><family>Sans Serif</family>"
-               "<prefer><family>DejaVu Sans</family></prefer></alias>\n"
-               "</fontconfig>\n");
+  folder.Write("fonts.conf", orv_test::kDejaVuSansFontsConf);
   env.Set("HOME", folder.Path())
       .Set("XDG_CONFIG_HOME", folder.PathOf("config"))
       .Set("FONTCONFIG_FILE", folder.PathOf("fonts.conf"))
