@@ -15,7 +15,11 @@
 # so it halftones: one bitmap per page and ink plane, with each plane's ink
 # density.  Then it scans with orv-scan from the simulated scanner and
 # SANE's test backend ("Color pattern") to TIFF, PNG and a 2-page PDF under
-# build/run/scan-sim/ and build/run/scan-sane/.  Last it writes 1 x 5
+# build/run/scan-sim/ and build/run/scan-sane/, and runs Scanwise itself on
+# a private Xvfb (scripts/lib/scanwise.sh): Scan, a drag, Accept and the save
+# panel on the simulated scanner at 100 dpi into build/run/scanwise/scan.tif,
+# and the screen's picture of its window, build/run/scanwise/scanwise.png.
+# Last it writes 1 x 5
 # generated JPEG tiles of 1600 x 1200 under build/run/stitch/tiles/ with
 # orv-stitchtiles and stitches them with orv-stitch into
 # build/run/stitch/panorama.jpg, with its report; then runs the sample
@@ -27,6 +31,8 @@
 # build (default: every processor), as for the test command.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/xvfb.sh
+source scripts/lib/scanwise.sh
 bash scripts/setup.sh
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build -j "${ORV_JOBS:-$(nproc)}"
@@ -219,6 +225,14 @@ PLIST
     "$(stat -c %s "$run/scan.png") and $(stat -c %s "$run/scan.pdf") bytes)"
 }
 
+# Scanwise on the simulated scanner under a private X server, its own
+# temporary, home and preferences folders, into build/run/scanwise/.
+scanwise_on_x() {
+  echo
+  echo "run: === Scanwise on the simulated scanner, on a private X server ==="
+  orv_scanwise_run "$PWD/build" "$runs/scanwise"
+}
+
 # Writes 1 x 5 generated JPEG tiles and stitches them into a panorama under
 # build/run/stitch/.
 stitch_tiles() {
@@ -324,6 +338,7 @@ print_on Tessel_C620
 print_on Tessel_H840
 scan_with sim
 scan_with sane
+scanwise_on_x
 stitch_tiles
 stitch_workflow
 find_photos

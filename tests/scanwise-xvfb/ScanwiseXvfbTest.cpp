@@ -1,0 +1,307 @@
+// Scanwise for real on an X server: a private Xvfb, Qt's xcb platform, the
+// private folders of ScanwiseRun. A preview, a drag, Accept and the save
+// panel answered by the script; the TIFF against orv-scan's, the X server's
+// picture against what the window drew, and nothing left running.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/ConverterTestSupport.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/scanui/ScanwiseRun.h"
+#include "tests/support/xvfb/Xvfb.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using converter_test::Decoded;
+
+// No automatic type, exposure or colour, no enhanced colour (orv-scan is
+// told the same), the saved file's folder not opened.
+constexpr const char* kPlainPreferences =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+    "<key>AutoType</key><integer>0</integer><key>AutoExpose</key><integer>0</integer>"
+    "<key>AutoColor</key><integer>0</integer><key>EnhancedColor</key><integer>0</integer>"
+    "<key>OpenFolder</key><integer>0</integer></dict></plist>\n";
+
+struct Rect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The processes whose environment holds `entry` (this one's excepted):
+// what a run with its own TMPDIR left behind.
+std::vector<pid_t> ProcessesWith(const std::string& entry) {
+  std::vector<pid_t> found;
+  DIR* proc = ::opendir("/proc");
+  if (proc == nullptr) return found;
+  while (const dirent* e = ::readdir(proc)) {
+    const pid_t pid = std::atoi(e->d_name);
+    if (pid <= 0 || pid == ::getpid()) continue;
+    const std::string environment = orv_test::ReadFile("/proc/" + std::to_string(pid) + "/environ");
+    std::size_t at = 0;
+    for (std::size_t end; (end = environment.find('\0', at)) != std::string::npos; at = end + 1) {
+      if (environment.compare(at, end - at, entry) == 0) found.push_back(pid);
+    }
+  }
+  ::closedir(proc);
+  return found;
+}
+
+// Scanwise on a display of its own, in a ScanwiseRun's folders.
+class ScanwiseOnX {
+ public:
+  // On the installation at `root`; `more` the variables added to the run's
+  // (SANE's configuration).
+  explicit ScanwiseOnX(const std::string& root, std::vector<std::string> more = {})
+      : run(root), fMore(std::move(more)) {
+    run.Write("config/com.orv.scanwise.plist", kPlainPreferences);
+  }
+
+  // Runs `script` to Scanwise's end.
+  orv_test::ScanwiseResult Run(const std::string& script) {
+    // The run's environment with Qt on the X server: env puts these over
+    // the run's and becomes Scanwise (the same process).
+    std::vector<std::string> args = {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + server.Display()};
+    args.insert(args.end(), fMore.begin(), fMore.end());
+    args.insert(args.end(), {ORV_SCANWISE, "--script", run.Write("script.txt", script)});
+    return run.Run("/usr/bin/env", args);
+  }
+
+  // What is left of the run once it ended: its processes (by its private
+  // TMPDIR), then the X server's, which this stops.
+  void ExpectNothingLeft() {
+    EXPECT_EQ(ProcessesWith("TMPDIR=" + run.PathOf("tmp")), std::vector<pid_t>{});
+    const pid_t pid = server.Pid();
+    ASSERT_GT(pid, 0);
+    server.Stop();
+    errno = 0;
+    EXPECT_EQ(::kill(pid, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
+  }
+
+  orv_test::Xvfb server;
+  orv_test::ScanwiseRun run;
+
+ private:
+  std::vector<std::string> fMore;
+};
+
+// The rectangle and resolution of the last `selection` line in `out`.
+bool LastSelection(const std::string& out, Rect* bed, int* dpi) {
+  const std::size_t at = out.rfind("selection ");
+  return at != std::string::npos &&
+         std::sscanf(out.c_str() + at, "selection %d,%d,%d,%d resolution %d", &bed->left, &bed->top,
+                     &bed->right, &bed->bottom, dpi) == 5 &&
+         bed->right > bed->left && bed->bottom > bed->top && *dpi > 0;
+}
+
+// orv-scan's TIFF of `bed` at `dpi` after its preview, with the window's
+// settings (the Mac gamma: the preference "UseSRGB" is off; the automatics
+// off) and then `options`.
+Decoded OrvScanOf(orv_test::ScanwiseRun& run, const Rect& bed, int dpi,
+                  const std::vector<std::string>& options) {
+  char select[64];
+  std::snprintf(select, sizeof select, "%d,%d,%d,%d", bed.left, bed.top, bed.right, bed.bottom);
+  const std::string theirs = run.PathOf("orv-scan.tif");
+  std::vector<std::string> args = {"--preview",        "--mac-gamma",
+                                   "--select",         select,
+                                   "--resolution",     std::to_string(dpi),
+                                   "--auto-exposure",  "0",
+                                   "--auto-color",     "0",
+                                   "--enhanced-color", "0"};
+  args.insert(args.end(), options.begin(), options.end());
+  args.insert(args.end(), {"--save", theirs});
+  const orv_test::ScanwiseResult tool = run.Run(ORV_SCAN_TOOL, args);
+  EXPECT_EQ(tool.status, 0) << tool.out << tool.err;
+  return converter_test::ReadTiff(theirs);
+}
+
+// The pixels of a colour scan of `bed` at `dpi` that do not hold the
+// simulator's coordinate code of their bed point (the bed pixel at the
+// scan's resolution modulo 4096 along each axis: red the low byte of x,
+// green of y, blue their high nibbles).
+int CodeErrors(const Decoded& scan, const Rect& bed, int dpi) {
+  if (scan.channels != 3 || scan.bits != 8) return -1;
+  const std::int64_t x0 = (std::int64_t(bed.left) * dpi + 150) / 300;
+  const std::int64_t y0 = (std::int64_t(bed.top) * dpi + 150) / 300;
+  int wrong = 0;
+  for (std::uint32_t r = 0; r < scan.height; ++r) {
+    for (std::uint32_t c = 0; c < scan.width; ++c) {
+      const std::uint32_t* p = &scan.samples[(std::size_t(r) * scan.width + c) * 3];
+      const std::int64_t gotX = (p[2] >> 4) * 256 + p[0], gotY = (p[2] & 15) * 256 + p[1];
+      if ((gotX != (x0 + c) % 4096 || gotY != (y0 + r) % 4096) && wrong++ < 5) {
+        ADD_FAILURE() << "pixel " << c << "," << r << " holds bed pixel " << gotX << "," << gotY
+                      << ", not " << x0 + c << "," << y0 + r;
+      }
+    }
+  }
+  return wrong;
+}
+
+// Whether the pixel `p` (its first three samples) is black or white, and
+// `q` the other: the selection's ants, which march between two pictures.
+bool AntsSwapped(const std::uint32_t* p, const std::uint32_t* q) {
+  const auto all = [](const std::uint32_t* s, std::uint32_t v) {
+    return s[0] == v && s[1] == v && s[2] == v;
+  };
+  return (all(p, 0) && all(q, 255)) || (all(p, 255) && all(q, 0));
+}
+
+// The largest difference of a sample (colour channels) between `a` at
+// (ax, ay) and `b` at (bx, by), over a w x h block; a pixel the ants
+// turned from black to white or back is counted in `*ants` instead.
+int Farthest(const Decoded& a, int ax, int ay, const Decoded& b, int bx, int by, int w, int h,
+             int* ants = nullptr) {
+  int most = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const std::uint32_t* pa = &a.samples[(std::size_t(ay + y) * a.width + ax + x) * a.channels];
+      const std::uint32_t* pb = &b.samples[(std::size_t(by + y) * b.width + bx + x) * b.channels];
+      if (ants != nullptr && AntsSwapped(pa, pb)) {
+        ++*ants;
+        continue;
+      }
+      for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(int(pa[c]) - int(pb[c])));
+    }
+  }
+  return most;
+}
+
+// Where the picture `part` lies within `whole`: the offset at which its
+// samples are within 2 of the whole's at every pixel but its edges' (the
+// scroll view around the preview may clip a line or two); false when
+// nowhere.
+bool Find(const Decoded& part, const Decoded& whole, int* atX, int* atY) {
+  constexpr int kEdge = 4;
+  const int w = int(part.width), h = int(part.height);
+  for (int y = -kEdge; y + h - kEdge <= int(whole.height); ++y) {
+    for (int x = -kEdge; x + w - kEdge <= int(whole.width); ++x) {
+      // A few pixels first, then all; the ants are lines, a few pixels.
+      int ants = 0;
+      if (Farthest(part, w / 2, h / 2, whole, x + w / 2, y + h / 2, 1, 1, &ants) > 2 ||
+          Farthest(part, kEdge, kEdge, whole, x + kEdge, y + kEdge, 1, 1, &ants) > 2 ||
+          Farthest(part, w / 3, 2 * h / 3, whole, x + w / 3, y + 2 * h / 3, 1, 1, &ants) > 2) {
+        continue;
+      }
+      ants = 0;
+      if (Farthest(part, kEdge, kEdge, whole, x + kEdge, y + kEdge, w - 2 * kEdge, h - 2 * kEdge,
+                   &ants) <= 2 &&
+          ants < w * h / 50) {
+        *atX = x;
+        *atY = y;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// A picture the script wrote, read back (its name for the failure).
+Decoded Png(const std::string& path) {
+  Decoded image = converter_test::ReadPng(path);
+  EXPECT_EQ(image.error, "") << path;
+  EXPECT_GE(image.channels, 3u) << path;
+  return image;
+}
+
+// On the simulated scanner: a preview, a drag over the whole preview
+// (from outside its corners), Accept and the save panel answered. The
+// TIFF of the drag's rectangle is orv-scan's of the rectangle `selection`
+// printed; the X server's picture of the window's region is what the
+// window drew, within 2 a sample, before the drag and after the save; the
+// preview's picture lies in it where the window has its preview, and after
+// the save the points of the preview inside the selection's ants still
+// show it. The pictures go to build/screens/scanwise_xvfb/.
+TEST(ScanwiseXvfbTest, APreviewADragAndAcceptOnTheScreen) {
+  const std::string screens = std::string(ORV_BINARY_DIR) + "/screens/scanwise_xvfb";
+  fs::create_directories(screens);
+  ScanwiseOnX x(ORV_SIM_ROOT);
+  const std::string tif = x.run.PathOf("out/scan.tif");
+  fs::create_directories(x.run.PathOf("out"));
+  const std::string view = x.run.PathOf("view.png"), drawn = x.run.PathOf("drawn.png"),
+                    drawnAfter = x.run.PathOf("drawn-after.png");
+  const std::string window = screens + "/window.png", preview = screens + "/preview.png",
+                    selection = screens + "/selection.png", after = screens + "/after-save.png";
+  for (const std::string& png : {window, preview, selection, after}) fs::remove(png);
+  const orv_test::ScanwiseResult r = x.Run(
+      "grab-screen " + window + "\nchoose 100\nwait ScanEndedNotification 60\ngrab mScanView " +
+      view + "\ngrab window " + drawn + "\ngrab-screen " + preview +
+      "\ndrag -1000,-1000 10000,10000\nselection\ngrab-screen " + selection + "\nsave " + tif +
+      "\nclick mAcceptButton\nwait-file " + x.run.PathOf("out/scan01.tif") +
+      " 60\nwait ScanEndedNotification 60\ngrab window " + drawnAfter + "\ngrab-screen " + after +
+      "\nquit\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  x.ExpectNothingLeft();
+
+  // The drag's TIFF (the preview's one photo is saved first, as scan.tif)
+  // is orv-scan's of the printed rectangle.
+  Rect bed;
+  int dpi = 0;
+  ASSERT_TRUE(LastSelection(r.out, &bed, &dpi)) << r.out;
+  const Decoded mine = converter_test::ReadTiff(x.run.PathOf("out/scan01.tif"));
+  const Decoded want = OrvScanOf(x.run, bed, dpi, {});
+  ASSERT_EQ(mine.error, "") << r.out;
+  ASSERT_EQ(want.error, "");
+  EXPECT_NEAR(double(mine.width), (bed.right - bed.left) * dpi / 300.0, 1.0);
+  EXPECT_NEAR(double(mine.height), (bed.bottom - bed.top) * dpi / 300.0, 1.0);
+  EXPECT_EQ(converter_test::Difference(mine, want), "");
+  // On the neutral tone road orv-scan's scan of the same rectangle holds
+  // the simulator's coordinate code of each pixel's bed point: the window
+  // printed (and scanned) the bed's rectangle.
+  const Decoded codes =
+      OrvScanOf(x.run, bed, dpi,
+                {"--gamma", "1.0", "--noise-reduction", "0", "--sharpen", "0", "--highlight", "0",
+                 "--shadow", "0", "--midtone", "0", "--hue", "0,0"});
+  ASSERT_EQ(codes.error, "");
+  EXPECT_EQ(codes.width, mine.width);
+  EXPECT_EQ(codes.height, mine.height);
+  EXPECT_EQ(CodeErrors(codes, bed, dpi), 0);
+
+  // The X server shows what the window drew.
+  const Decoded picture = Png(view), before = Png(drawn), onScreen = Png(preview);
+  const Decoded finished = Png(drawnAfter), screenAfter = Png(after);
+  ASSERT_FALSE(HasFailure());
+  for (const auto& [name, screen, grab] :
+       {std::tuple{"preview", &onScreen, &before}, std::tuple{"after", &screenAfter, &finished}}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(screen->width, grab->width);
+    ASSERT_EQ(screen->height, grab->height);
+    int ants = 0;
+    EXPECT_LE(Farthest(*screen, 0, 0, *grab, 0, 0, int(grab->width), int(grab->height), &ants), 2);
+    // The ants are lines: a few pixels of the window at most.
+    EXPECT_LT(ants, int(grab->width * grab->height / 100));
+  }
+  // The preview where the window has it: the view's picture is found at
+  // one place in the window's grab and on the screen.
+  int gx = -1, gy = -1, sx = -2, sy = -2;
+  ASSERT_TRUE(Find(picture, before, &gx, &gy));
+  ASSERT_TRUE(Find(picture, onScreen, &sx, &sy));
+  EXPECT_EQ(sx, gx);
+  EXPECT_EQ(sy, gy);
+  // After the save: points inside the selection's ants show the preview.
+  const int w = int(picture.width), h = int(picture.height);
+  for (const auto& [px, py] : {std::pair{w / 4, h / 4}, std::pair{w / 2, h / 2},
+                               std::pair{3 * w / 4, h / 3}, std::pair{w / 3, 3 * h / 4}}) {
+    SCOPED_TRACE(std::to_string(px) + "," + std::to_string(py));
+    int ants = 0;
+    EXPECT_LE(Farthest(screenAfter, sx + px, sy + py, picture, px, py, 1, 1, &ants), 2);
+    EXPECT_EQ(ants, 0);
+  }
+  for (const std::string& png : {window, preview, selection, after}) {
+    EXPECT_GT(fs::file_size(png), 1000u) << png;
+    std::printf("%s\n", png.c_str());
+  }
+}
+
+}  // namespace
