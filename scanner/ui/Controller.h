@@ -403,6 +403,9 @@ class Controller : public orv::appkit::Responder,
                m_bNegativesInUse = 0;
   std::int32_t m_error = 0;
   bool m_bDocInfoValid = false;
+  // The device question was cancelled: the application is quitting, and
+  // the engine's error of having no device is not shown.
+  bool m_bDeviceCancelled = false;
   bool m_bLaunchingFinished = false;
   bool m_bWindowZoomed = false;
   bool m_bErrorMessageDisplayed = false;
