@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/appkit/Backend.h"
+#include "platform/appkit/NSImage.h"
 
 NSMenuItem::NSMenuItem(std::string title, std::string action, std::string key)
     : fTitle(std::move(title)), fKey(std::move(key)), fAction(std::move(action)) {}
@@ -33,6 +34,11 @@ void NSMenuItem::SetEnabled(bool enabled) {
 void NSMenuItem::SetState(std::int32_t state) {
   if (fState == state) return;
   fState = state;
+  Changed();
+}
+
+void NSMenuItem::SetImage(std::shared_ptr<NSImage> image) {
+  fImage = std::move(image);
   Changed();
 }
 

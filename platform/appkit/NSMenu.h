@@ -17,6 +17,7 @@
 
 #include "platform/appkit/NSView.h"
 
+class NSImage;
 class NSMenu;
 
 class NSMenuItem : public NSObject {
@@ -35,6 +36,10 @@ class NSMenuItem : public NSObject {
   const std::string& KeyEquivalent() const { return fKey; }
   void SetKeyEquivalent(const std::string& key);
   bool IsSeparator() const { return fSeparator; }
+  // The picture shown before the title, drawn at the image's size (Qt:
+  // the action's icon at that size); null for none.
+  const std::shared_ptr<NSImage>& Image() const { return fImage; }
+  void SetImage(std::shared_ptr<NSImage> image);
   static std::shared_ptr<NSMenuItem> SeparatorItem();
 
   void SetTarget(const std::shared_ptr<orv::appkit::Responder>& target) { fTarget = target; }
@@ -63,6 +68,7 @@ class NSMenuItem : public NSObject {
   std::int32_t fState = 0;
   std::string fKey;
   bool fSeparator = false;
+  std::shared_ptr<NSImage> fImage;
   std::weak_ptr<orv::appkit::Responder> fTarget;
   std::string fAction;
   std::shared_ptr<NSMenu> fSubmenu;

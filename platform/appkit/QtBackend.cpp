@@ -1185,6 +1185,15 @@ void QtBackend::SyncItem(NSMenuItem& item, QAction* action) {
   action->setEnabled(item.IsEnabled());
   action->setCheckable(item.State() != 0);
   action->setChecked(item.State() == NSOnState);
+  if (const std::shared_ptr<NSImage>& image = item.Image()) {
+    const Pixels& p = image->Rgba();
+    const QImage q(p.rgba.data(), p.width, p.height, p.width * 4, QImage::Format_RGBA8888);
+    const QSize size(int(image->Size().width), int(image->Size().height));
+    action->setIcon(
+        QIcon(QPixmap::fromImage(q.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))));
+  } else {
+    action->setIcon(QIcon());
+  }
 }
 
 void QtBackend::BuildMenuBar(WindowWidget* w) {

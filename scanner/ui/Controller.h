@@ -91,6 +91,7 @@ inline constexpr std::uint32_t kScanwiseSignature = FourCC("ovSc");
 inline constexpr std::int32_t kMissingScannerError = 3;
 
 class NSPageLayout;
+class NSSavePanel;
 class NSPrintInfo;
 
 class Controller : public orv::appkit::Responder,
@@ -269,6 +270,15 @@ class Controller : public orv::appkit::Responder,
   void HelpButton(NSObject* sender);
   // The URL of the Info.plist key "OrvWebsiteURL" in the desktop's browser.
   void LaunchWebsite(NSObject* sender);
+  // The save panels' accessories, live while their panel is up: the image
+  // type picks the image panel's required type (the JPEG quality only for
+  // JPEG), the text type the text panel's; the PDF type sets the four
+  // switches and enables those its type offers.
+  void ImageFileTypeMenu(NSObject* sender);
+  void TextFileTypeMenu(NSObject* sender);
+  void PDFFileTypeMenu(NSObject* sender);
+  void setPDFFileStates(int type, bool createBookmarks, bool retainColors, bool embedFonts,
+                        bool includeGraphics);
   // The output types titled by the deep-pixel preference.
   void UpdateForMaxPixel();
   // The adjust buttons titled and enabled for an output-type index.
@@ -380,6 +390,8 @@ class Controller : public orv::appkit::Responder,
   std::shared_ptr<NSMenuItem> MenuItemWithTag(std::int32_t tag) const;
   // The text of `key` in the bundle's table (the key when there is none).
   std::string Localized(const char* key, const char* table) const;
+  // The view of that name in the window, the drawer or a save panel's
+  // accessory.
   std::shared_ptr<NSObject> OutletNamed(const std::string& name) const;
 
   // State the start-up, status and ending flows use.
@@ -391,6 +403,9 @@ class Controller : public orv::appkit::Responder,
                m_bNegativesInUse = 0;
   std::int32_t m_error = 0;
   bool m_bDocInfoValid = false;
+  // The device question was cancelled: the application is quitting, and
+  // the engine's error of having no device is not shown.
+  bool m_bDeviceCancelled = false;
   bool m_bLaunchingFinished = false;
   bool m_bWindowZoomed = false;
   bool m_bErrorMessageDisplayed = false;
@@ -479,6 +494,8 @@ class Controller : public orv::appkit::Responder,
   std::shared_ptr<NSStepper> mAdaptiveLightingArrow;
   // Accessory views and sheets of the nib.
   std::shared_ptr<NSView> mSaveAsView, mSaveTextAsView, mSavePDFAsView;
+  // The image and the text save panel while it is up.
+  std::shared_ptr<NSSavePanel> m_spImage, m_spText;
   std::shared_ptr<NSWindow> mScanAnotherSheet, mScaleToFitSheet;
   // Menu items.
   std::shared_ptr<NSMenuItem> mPreferencesMenuItem, mNewScanMenuItem, mScanPhotosFromGlassMenuItem,

@@ -97,6 +97,9 @@ void Controller::DeclareControlActions() {
   act("AdaptiveLightingArrow:", &Controller::AdaptiveLightingArrow);
   act("Help:", &Controller::HelpButton);
   act("LaunchWebsite:", &Controller::LaunchWebsite);
+  act("ImageFileTypeMenu:", &Controller::ImageFileTypeMenu);
+  act("TextFileTypeMenu:", &Controller::TextFileTypeMenu);
+  act("PDFFileTypeMenu:", &Controller::PDFFileTypeMenu);
   // The toolbar's controls, its menu forms and its New Scan menu.
   act("onTBView:", &Controller::onTBView);
   act("onTBNavigate:", &Controller::onTBNavigate);

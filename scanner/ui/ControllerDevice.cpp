@@ -37,7 +37,10 @@ void Controller::GetDevice(const NSNotification&) {
   if (m_pScanControl) m_pScanControl->ReturnValue(answer);
   // The engine asks while it starts: it is shut down only once its call
   // has returned, from the main loop.
-  if (answer == 0) PerformAfterDelay("myTerminate:", nullptr, 0);
+  if (answer == 0) {
+    m_bDeviceCancelled = true;
+    PerformAfterDelay("myTerminate:", nullptr, 0);
+  }
 }
 
 bool Controller::RunResolutionTooHigh() {

@@ -27,6 +27,7 @@ void Controller::DisplayErrorWithString(const std::string& text) {
 void Controller::ErrorHandler(const NSNotification& n) {
   auto info = std::dynamic_pointer_cast<ErrorInfo>(n.object);
   const std::int32_t code = info ? info->GetError() : 0;
+  if (m_bDeviceCancelled) return;
   m_error = code;
   m_LastError = code;
   StopPreviewProgress(NSNotification{});

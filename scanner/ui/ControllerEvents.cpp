@@ -104,7 +104,7 @@ OSErr Controller::handleSVButtonAppleEventWithReplyEvent(const AppleEvent& event
   error = AEGetNthPtr(&list, 1, typeWildCard, nullptr, nullptr, bytes, Size(sizeof bytes), &size);
   AEDisposeDesc(&list);
   if (error != noErr) return error;
-  orv::scanevents::DocInfo request;
+  DocInfo request;
   error = orv::scanevents::DecodeDocInfo(bytes, std::size_t(size), request);
   if (error != noErr) return error;
   UtilsQRN::SetFrontProcessByCreator(kScanwiseSignature);
@@ -117,21 +117,7 @@ OSErr Controller::handleSVButtonAppleEventWithReplyEvent(const AppleEvent& event
     m_error = kMissingScannerError;
     return noErr;
   }
-  m_DocInfo = DocInfo{};
-  m_DocInfo.original = request.original;
-  m_DocInfo.resolution = request.resolution;
-  m_DocInfo.outputType = request.outputType;
-  m_DocInfo.scanSource = request.scanSource;
-  m_DocInfo.scale = request.scale;
-  m_DocInfo.transport = request.transport;
-  m_DocInfo.defaultCreator = request.defaultCreator;
-  m_DocInfo.currentCreator = request.currentCreator;
-  m_DocInfo.xfileFormat = request.xfileFormat;
-  m_DocInfo.imageFileType = request.imageFileType;
-  m_DocInfo.nCropSelection = request.nCropSelection;
-  m_DocInfo.bKodachrome = request.bKodachrome;
-  m_DocInfo.bPreview = request.bPreview;
-  m_DocInfo.copies = request.copies;
+  m_DocInfo = request;
   char line[96];
   IntentDebug& debug = IntentDebug::GetMethod();
   std::snprintf(line, sizeof line, "m_DocInfo.outputType = %u", unsigned(request.outputType));

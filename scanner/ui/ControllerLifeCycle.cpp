@@ -452,6 +452,12 @@ std::shared_ptr<NSObject> Controller::OutletNamed(const std::string& name) const
     if (name == "mAdjustDrawer") return mAdjustDrawer;
     if (auto v = mAdjustDrawer->ContentView()->FindView(name)) return v;
   }
+  // The save panels' accessories and their controls.
+  for (const std::shared_ptr<NSView>* accessory :
+       {&mSaveAsView, &mSaveTextAsView, &mSavePDFAsView}) {
+    if (!*accessory) continue;
+    if (auto v = (*accessory)->FindView(name)) return v;
+  }
   return nullptr;
 }
 

@@ -84,6 +84,7 @@ struct ImageType {
   const char* extension;
 };
 constexpr ImageType kImageTypes[] = {{0, "tif"}, {4, "jpg"}, {8, "png"}};
+constexpr ImageType kTextTypes[] = {{17, "txt"}, {18, "rtf"}, {16, "htm"}};
 constexpr std::int32_t kJPEGQualities[] = {99, 80, 60, 40, 20};
 // The most idle ticks a save gives a busy engine before it asks for the
 // file.
@@ -403,7 +404,10 @@ void Controller::MyImageFileSave() {
     if (qualityText) qualityText->SetEnabled(jpeg);
     if (openFolder) openFolder->SetState(OpenFolderWanted() ? NSOnState : NSOffState);
     if (!mWindow || !mWindow->IsVisible()) panel->Center();
-    if (panel->RunModalForDirectory("", "") != NSOKButton) {
+    m_spImage = panel;
+    const int answer = panel->RunModalForDirectory("", "");
+    m_spImage.reset();
+    if (answer != NSOKButton) {
       m_bDontQuit = true;
       return;
     }
@@ -474,7 +478,6 @@ class FileNameDelegate final : public NSSavePanelDelegate {
 }  // namespace
 
 bool Controller::SaveTextDialogAndFormat(std::string* path, std::int32_t* format) {
-  static constexpr ImageType kTextTypes[] = {{17, "txt"}, {18, "rtf"}, {16, "htm"}};
   auto panel = NSSavePanel::SavePanel();
   FileNameDelegate names(Localized("InvalidFileName", "Error"));
   panel->SetDelegate(&names);
@@ -488,7 +491,9 @@ bool Controller::SaveTextDialogAndFormat(std::string* path, std::int32_t* format
   auto openFolder = Control<NSButton>(mSaveTextAsView, "mOpenFolderText");
   if (typeMenu) typeMenu->SelectItemAtIndex(item);
   if (openFolder) openFolder->SetState(OpenFolderWanted() ? NSOnState : NSOffState);
+  m_spText = panel;
   const int answer = panel->RunModalForDirectory("", "");
+  m_spText.reset();
   panel->SetDelegate(nullptr);
   if (answer != NSOKButton) {
     m_bDontQuit = true;
@@ -594,11 +599,8 @@ void Controller::ReadirisPDFFileSave() {
                   {"mPDFEmbedFontsSwitch", &m_PDFEmbedFonts},
                   {"mPDFIncludeGraphicsSwitch", &m_PDFIncludeGraphics}};
   if (kindMenu) kindMenu->SelectItemAtIndex(kind);
-  for (const auto& s : switches) {
-    if (auto b = Control<NSButton>(mSavePDFAsView, s.name)) {
-      b->SetState(*s.value ? NSOnState : NSOffState);
-    }
-  }
+  setPDFFileStates(kind, m_PDFCreateBookmarks, m_PDFRetainColors, m_PDFEmbedFonts,
+                   m_PDFIncludeGraphics);
   auto openFolder = Control<NSButton>(mSavePDFAsView, "mOpenFolderPDF");
   if (openFolder) openFolder->SetState(OpenFolderWanted() ? NSOnState : NSOffState);
   std::string path = m_inFileName;
@@ -690,5 +692,52 @@ void Controller::ScanToReadIrisWithFormatAlterName(const std::string& path, std:
   settings.graphics = true;
   if (!Recognise(image.get(), m_suffix, path, settings, m_prefs.get())) {
     DisplayErrorWithIdentifier("OCRError");
+  }
+}
+
+void Controller::ImageFileTypeMenu(NSObject* sender) {
+  auto menu = dynamic_cast<NSPopUpButton*>(sender);
+  const int index = menu ? menu->IndexOfSelectedItem() : -1;
+  if (index >= 0 && index < int(std::size(kImageTypes)) && m_spImage) {
+    m_spImage->SetRequiredFileType(kImageTypes[index].extension);
+  }
+  const bool jpeg =
+      index >= 0 && index < int(std::size(kImageTypes)) && kImageTypes[index].format == 4;
+  if (auto quality = Control<NSPopUpButton>(mSaveAsView, "mJPEGQualityMenu")) {
+    quality->SetEnabled(jpeg);
+  }
+  if (auto text = Control<NSTextField>(mSaveAsView, "mJPEGQualityText")) text->SetEnabled(jpeg);
+}
+
+void Controller::TextFileTypeMenu(NSObject* sender) {
+  auto menu = dynamic_cast<NSPopUpButton*>(sender);
+  const int index = menu ? menu->IndexOfSelectedItem() : -1;
+  if (index >= 0 && index < int(std::size(kTextTypes)) && m_spText) {
+    m_spText->SetRequiredFileType(kTextTypes[index].extension);
+  }
+}
+
+void Controller::PDFFileTypeMenu(NSObject* sender) {
+  auto menu = dynamic_cast<NSPopUpButton*>(sender);
+  const int index = menu ? menu->IndexOfSelectedItem() : 0;
+  setPDFFileStates(index, true, index == 1, false, true);
+}
+
+void Controller::setPDFFileStates(int type, bool createBookmarks, bool retainColors,
+                                  bool embedFonts, bool includeGraphics) {
+  const struct {
+    const char* name;
+    bool state;
+    // Enabled for the types 1, 2, 3 (every other type enables all four).
+    bool enabled[3];
+  } switches[] = {{"mPDFCreateBookmarksSwitch", createBookmarks, {true, true, false}},
+                  {"mPDFRetainColorsSwitch", retainColors, {false, false, false}},
+                  {"mPDFEmbedFontsSwitch", embedFonts, {true, false, false}},
+                  {"mPDFIncludeGraphicsSwitch", includeGraphics, {false, false, false}}};
+  for (const auto& s : switches) {
+    auto button = Control<NSButton>(mSavePDFAsView, s.name);
+    if (!button) continue;
+    button->SetState(s.state ? NSOnState : NSOffState);
+    button->SetEnabled(type >= 1 && type <= 3 ? s.enabled[type - 1] : true);
   }
 }

@@ -231,6 +231,13 @@ const std::shared_ptr<NSMenu>& Controller::scanProfilesMenu() {
   for (const auto& i : items) {
     auto item = std::make_shared<NSMenuItem>(Localized(i.key, "Display"), i.action);
     item->SetTag(i.tag);
+    // The source's picture at menu size, a copy: the button's overlay keeps
+    // the picture's own size.
+    if (std::shared_ptr<NSImage> picture = Picture(kSourcePictures[i.tag - 1])) {
+      auto small = NSImage::ImageWithPixels(picture->Rgba());
+      small->SetSize({16, 16});
+      item->SetImage(small);
+    }
     item->SetTarget(self);
     m_ScanProfilesMenu->AddItem(item);
     this->*i.slot = item;

@@ -162,5 +162,14 @@ HRESULT ScanView::ErrorHandler() {
 HRESULT ScanView::MessageCallback(std::int32_t code) {
   if (!OnMainThread("MessageCallback")) return 0;
   if (code != 6) return 0;
-  return m_owner->getDevice() == 1 ? 0x80000 : 0x80001;
+  // The scanner, the all-in-one, or (the question cancelled or not
+  // answered) neither: the engine then opens no device.
+  switch (m_owner->getDevice()) {
+    case 1:
+      return 0x80000;
+    case 2:
+      return 0x80001;
+    default:
+      return 0;
+  }
 }

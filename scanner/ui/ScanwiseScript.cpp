@@ -1,5 +1,7 @@
 #include "scanner/ui/ScanwiseScript.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +23,44 @@
 #include "scanner/ui/Controller.h"
 
 namespace {
+
+// The windows' pictures composed as they stand on the screen (frames y up):
+// one picture of the rectangle round them, the rest transparent, later
+// windows over earlier ones. Empty when a window has no picture.
+orv::appkit::Pixels ComposeWindows(const std::vector<NSWindow*>& windows) {
+  struct Placed {
+    orv::appkit::Pixels pixels;
+    int left, top;  // from the screen's top left
+  };
+  std::vector<Placed> placed;
+  const double screenTop = orv::appkit::ScreenFrame().size.height;
+  int left = 0, top = 0, right = 0, bottom = 0;
+  for (NSWindow* w : windows) {
+    Placed p{orv::appkit::GrabPixels(*w), 0, 0};
+    if (p.pixels.rgba.empty()) return {};
+    const NSRect f = w->Frame();
+    p.left = int(std::lround(f.origin.x));
+    p.top = int(std::lround(screenTop - (f.origin.y + f.size.height)));
+    if (placed.empty()) left = p.left, top = p.top, right = p.left, bottom = p.top;
+    left = std::min(left, p.left);
+    top = std::min(top, p.top);
+    right = std::max(right, p.left + p.pixels.width);
+    bottom = std::max(bottom, p.top + p.pixels.height);
+    placed.push_back(std::move(p));
+  }
+  orv::appkit::Pixels out{right - left, bottom - top, {}};
+  out.rgba.assign(std::size_t(out.width) * std::size_t(out.height) * 4, 0);
+  for (const Placed& p : placed) {
+    for (int y = 0; y < p.pixels.height; ++y) {
+      const auto* from = &p.pixels.rgba[std::size_t(y) * std::size_t(p.pixels.width) * 4];
+      auto* to = &out.rgba[(std::size_t(p.top - top + y) * std::size_t(out.width) +
+                            std::size_t(p.left - left)) *
+                           4];
+      std::copy(from, from + std::size_t(p.pixels.width) * 4, to);
+    }
+  }
+  return out;
+}
 
 struct Step {
   int line;
@@ -266,6 +306,12 @@ void Script::Run() {
       if (!controller->MainWindow()) return Fail(s, "no main window");
       written = orv::appkit::GrabToPNG(*controller->MainWindow(), file);
       what = "window \"" + controller->MainWindow()->Title() + "\"";
+    } else if (what == "window+drawer") {
+      // The main window and its drawer's window where each stands.
+      auto drawer = std::dynamic_pointer_cast<NSDrawer>(controller->OutletNamed("mAdjustDrawer"));
+      if (!controller->MainWindow() || !drawer) return Fail(s, "no main window or drawer");
+      written = orv::appkit::WritePNG(
+          ComposeWindows({controller->MainWindow().get(), drawer->ToolWindow().get()}), file);
     } else {
       const std::shared_ptr<NSObject> outlet = controller->OutletNamed(what);
       if (auto drawer = std::dynamic_pointer_cast<NSDrawer>(outlet)) {

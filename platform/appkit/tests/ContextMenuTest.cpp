@@ -3,11 +3,18 @@
 // disabled or unknown item or no answer dismissing it.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QImage>
+#include <QMenu>
+#include <QTimer>
+
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/appkit/NSApplication.h"
+#include "platform/appkit/NSImage.h"
 #include "platform/appkit/tests/AppKitTestSupport.h"
 
 namespace orv::appkit::test {
@@ -87,6 +94,49 @@ TEST_P(ContextMenuTest, TheAnswerGivenAheadChoosesOnceTheMenuIsUp) {
     EXPECT_EQ(r->Journal().back(), "menu dismissed");
     EXPECT_TRUE(target->performed.empty());
   }
+  window->OrderOut();
+}
+
+// An item's image drawn at the size it was given: a 32 × 32 red picture
+// sized 16 × 16 shows as a 16 × 16 red square before the item's title.
+TEST(ContextMenuImageTest, TheItemsImageShowsAtItsSizeOnQt) {
+  BackendScope backend(Kind::kQt);
+  auto window = std::make_shared<NSWindow>(NSMakeRect(0, 0, 300, 200));
+  auto button = std::make_shared<NSView>(NSMakeRect(20, 150, 40, 30));
+  window->ContentView()->AddSubview(button);
+  window->MakeKeyAndOrderFront();
+  auto target = std::make_shared<Target>();
+  auto menu = Menu(target);
+  Pixels red{32, 32, {}};
+  for (int i = 0; i < 32 * 32; ++i) red.rgba.insert(red.rgba.end(), {255, 0, 0, 255});
+  auto image = NSImage::ImageWithPixels(red);
+  image->SetSize({16, 16});
+  menu->ItemWithTag(1)->SetImage(image);
+  EXPECT_EQ(menu->ItemWithTag(1)->Image()->Size().width, 16);
+  QImage shown;
+  // Grabbed from the popup's own loop once it is up, then dismissed.
+  QTimer::singleShot(0, [&shown] {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      shown = popup->grab().toImage().convertToFormat(QImage::Format_RGBA8888);
+      popup->close();
+    }
+  });
+  NSMenu::PopUpContextMenu(menu, NSEvent(NSLeftMouseUp, NSPoint{20, 146}), *button);
+  ASSERT_FALSE(shown.isNull());
+  int reds = 0, left = shown.width(), right = -1, top = shown.height(), bottom = -1;
+  for (int y = 0; y < shown.height(); ++y) {
+    for (int x = 0; x < shown.width(); ++x) {
+      const QRgb c = shown.pixel(x, y);
+      if (qRed(c) > 240 && qGreen(c) < 15 && qBlue(c) < 15) {
+        ++reds;
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+    }
+  }
+  EXPECT_EQ(reds, 16 * 16);
+  EXPECT_EQ(right - left + 1, 16);
+  EXPECT_EQ(bottom - top + 1, 16);
   window->OrderOut();
 }
 

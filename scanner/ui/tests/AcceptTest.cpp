@@ -286,6 +286,107 @@ TEST_F(AcceptTest, AFailedOrCancelledSaveKeepsTheOldFile) {
   }
 }
 
+// The accessories act while their panel is up: an image type picks the
+// panel's required type and enables the JPEG quality for JPEG only; a text
+// type the text panel's; a PDF type sets the four switches and enables
+// those its type offers.
+bool Enabled(const std::shared_ptr<NSView>& view, const char* name) {
+  auto control = std::dynamic_pointer_cast<NSControl>(view->FindView(name));
+  return control && control->IsEnabled();
+}
+
+TEST_F(AcceptTest, TheAccessoriesActWhileThePanelIsUp) {
+  Load({});
+  const struct {
+    int index;
+    const char* image;
+    bool quality;
+    const char* text;
+  } rows[] = {{1, "jpg", true, "rtf"}, {2, "png", false, "htm"}, {0, "tif", false, "txt"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.index);
+    std::string image, text;
+    bool qualityMenu = false, qualityText = false;
+    recording->OnModal("SavePanel", [&](NSWindow& window) {
+      auto& panel = static_cast<NSSavePanel&>(window);
+      auto view = panel.AccessoryView();
+      auto pick = [&](const char* name) {
+        auto menu = std::dynamic_pointer_cast<NSPopUpButton>(view->FindView(name));
+        ASSERT_TRUE(menu);
+        menu->SelectItemAtIndex(row.index);
+        EXPECT_TRUE(menu->SendAction());
+      };
+      if (view->FindView("mImageFileTypeMenu")) {
+        pick("mImageFileTypeMenu");
+        image = panel.RequiredFileType();
+        qualityMenu = Enabled(view, "mJPEGQualityMenu");
+        qualityText = Enabled(view, "mJPEGQualityText");
+      } else {
+        pick("mTextFileTypeMenu");
+        text = panel.RequiredFileType();
+      }
+      orv::appkit::AnswerSavePanel(panel, std::nullopt);
+    });
+    // Each panel opens on another type than the row's.
+    controller->m_ImageFileFormat = row.index == 1 ? 8 : 4;
+    controller->MyImageFileSave();
+    controller->m_textFileFormat = row.index == 1 ? 16 : 18;
+    std::string path;
+    std::int32_t format = 0;
+    EXPECT_FALSE(controller->SaveTextDialogAndFormat(&path, &format));
+    EXPECT_EQ(image, row.image);
+    EXPECT_EQ(qualityMenu, row.quality);
+    EXPECT_EQ(qualityText, row.quality);
+    EXPECT_EQ(text, row.text);
+  }
+  // Out of their panels the type menus change nothing but the quality.
+  auto accessory = std::dynamic_pointer_cast<NSView>(controller->OutletNamed("mSaveAsView"));
+  auto types = std::dynamic_pointer_cast<NSPopUpButton>(accessory->FindView("mImageFileTypeMenu"));
+  types->SelectItemAtIndex(1);
+  EXPECT_TRUE(types->SendAction());
+  EXPECT_TRUE(Enabled(accessory, "mJPEGQualityMenu"));
+
+  auto pdf = std::dynamic_pointer_cast<NSView>(controller->OutletNamed("mSavePDFAsView"));
+  ASSERT_TRUE(accessory && pdf);
+  const char* names[] = {"mPDFCreateBookmarksSwitch", "mPDFRetainColorsSwitch",
+                         "mPDFEmbedFontsSwitch", "mPDFIncludeGraphicsSwitch"};
+  auto states = [&] {
+    std::string text;
+    for (const char* name : names) {
+      auto b = std::dynamic_pointer_cast<NSButton>(pdf->FindView(name));
+      text += b->State() == NSOnState ? (b->IsEnabled() ? "X" : "x") : (b->IsEnabled() ? "O" : "o");
+    }
+    return text;  // X on, O off; lower case disabled
+  };
+  const struct {
+    int type;
+    bool flags[4];
+    const char* switches;
+  } pdfRows[] = {
+      {0, {true, false, true, false}, "XOXO"},  {1, {true, true, false, true}, "XxOx"},
+      {2, {false, true, true, false}, "Oxxo"},  {3, {true, true, true, true}, "xxxx"},
+      {4, {false, false, false, true}, "OOOX"}, {-1, {true, false, false, false}, "XOOO"},
+  };
+  for (const auto& row : pdfRows) {
+    SCOPED_TRACE(row.type);
+    controller->setPDFFileStates(row.type, row.flags[0], row.flags[1], row.flags[2], row.flags[3]);
+    EXPECT_EQ(states(), row.switches);
+  }
+  // The type menu: bookmarks and graphics on, colours kept for the second
+  // type only, fonts off.
+  auto kinds = std::dynamic_pointer_cast<NSPopUpButton>(pdf->FindView("mPDFFileTypeMenu"));
+  const struct {
+    int index;
+    const char* switches;
+  } menuRows[] = {{1, "XxOx"}, {0, "XOOX"}};
+  for (const auto& row : menuRows) {
+    SCOPED_TRACE(row.index);
+    kinds->SelectItemAtIndex(row.index);
+    EXPECT_TRUE(kinds->SendAction());
+    EXPECT_EQ(states(), row.switches);
+  }
+}
+
 // The image panel: the required type and the pop-ups follow the format
 // and the engine's quality; a JPEG chosen sets the quality of the
 // pop-up's index; Cancel saves nothing and keeps the application; a

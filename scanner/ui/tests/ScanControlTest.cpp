@@ -375,7 +375,8 @@ TEST_F(ScanControlTest, DeviceQuestionAnsweredDuringThePostOrZeroAtOnce) {
                                                       std::string("GetDeviceNotification"));
     orv_test::TraceLines traces;
     const HRESULT r = mSA->MessageCallback(6);
-    EXPECT_EQ(r, answer == 1 ? 0x80000 : 0x80001);
+    // None: neither device.
+    EXPECT_EQ(r, answer == 1 ? 0x80000 : answer == 2 ? 0x80001 : 0);
     EXPECT_EQ(traces.Lines().size(), answer == 0 ? 1u : 0u);
     NSNotificationCenter::DefaultCenter().RemoveObserver(a.get());
   }

@@ -199,27 +199,72 @@ TEST(ScanwiseTest, OnAnXServerTheScreenGrabIsTheWindowsPicture) {
   EXPECT_LE(worst, 2u) << "at sample " << at;
 }
 
+// Where `part` stands in `whole` (RGB compared, each picture RGBA), all
+// but 1 % of its pixels the same (a menu bar may be laid out anew between
+// two grabs); nullopt when nowhere.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> Find(const converter_test::Decoded& whole,
+                                                            const converter_test::Decoded& part) {
+  if (part.width > whole.width || part.height > whole.height) return std::nullopt;
+  const std::size_t budget = std::size_t(part.width) * part.height / 100;
+  auto same = [&](std::uint32_t ox, std::uint32_t oy, std::uint32_t x, std::uint32_t y) {
+    for (std::uint32_t c = 0; c < 3; ++c) {
+      if (whole.samples[((oy + y) * whole.width + ox + x) * whole.channels + c] !=
+          part.samples[(y * part.width + x) * part.channels + c]) {
+        return false;
+      }
+    }
+    return true;
+  };
+  for (std::uint32_t oy = 0; oy + part.height <= whole.height; ++oy) {
+    for (std::uint32_t ox = 0; ox + part.width <= whole.width; ++ox) {
+      std::size_t differ = 0;
+      for (std::uint32_t y = 0; y < part.height && differ <= budget; ++y) {
+        for (std::uint32_t x = 0; x < part.width && differ <= budget; ++x) {
+          differ += same(ox, oy, x, y) ? 0 : 1;
+        }
+      }
+      if (differ <= budget) return std::pair{ox, oy};
+    }
+  }
+  return std::nullopt;
+}
+
 // The window with its toolbar and the drawer the toolbar's Adjust item
-// opened, written to build/screens/scanui_window/ to be looked at.
+// opened, each alone and composed as they stand on the screen, written to
+// build/screens/scanui_window/ to be looked at: the composed picture holds
+// both whole, the drawer beside the window.
 TEST(ScanwiseTest, TheWindowWithItsToolbarAndOpenDrawer) {
   const std::string screens = std::string(ORV_BINARY_DIR) + "/screens/scanui_window";
   std::filesystem::create_directories(screens);
   const std::string window = screens + "/main-window-toolbar.png";
   const std::string drawer = screens + "/adjustments-drawer.png";
-  std::filesystem::remove(window);
-  std::filesystem::remove(drawer);
+  const std::string both = screens + "/main-window-with-drawer.png";
+  for (const std::string& png : {window, drawer, both}) std::filesystem::remove(png);
   orv_test::ScanwiseRun run(ORV_SIM_ROOT);
   const std::string script =
-      run.Write("script.txt", "toolbar Adjust 0\ngrab window " + window + "\ngrab mAdjustDrawer " +
-                                  drawer + "\nquit\n");
+      run.Write("script.txt", "toolbar Adjust 0\ngrab window+drawer " + both + "\ngrab window " +
+                                  window + "\ngrab mAdjustDrawer " + drawer + "\nquit\n");
   const orv_test::ScanwiseResult r = run.Run(ORV_SCANWISE, {"--script", script});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("grab mAdjustDrawer " + drawer), std::string::npos) << r.out;
-  for (const std::string& png : {window, drawer}) {
+  EXPECT_NE(r.out.find("grab window+drawer " + both), std::string::npos) << r.out;
+  for (const std::string& png : {window, drawer, both}) {
     ASSERT_TRUE(std::filesystem::exists(png)) << png;
     EXPECT_GT(std::filesystem::file_size(png), 1000u) << png;
     std::printf("%s\n", png.c_str());
   }
+  const converter_test::Decoded w = converter_test::ReadPng(window),
+                                d = converter_test::ReadPng(drawer),
+                                all = converter_test::ReadPng(both);
+  ASSERT_EQ(all.error, "");
+  ASSERT_GE(all.channels, 3u);
+  EXPECT_GE(all.width, w.width + d.width);
+  const auto at = Find(all, w), drawerAt = Find(all, d);
+  ASSERT_TRUE(at && drawerAt);
+  // Beside it, not over it, within its height.
+  EXPECT_TRUE(drawerAt->first >= at->first + w.width || drawerAt->first + d.width <= at->first);
+  EXPECT_LT(drawerAt->second, at->second + w.height);
+  EXPECT_GT(drawerAt->second + d.height, at->second);
 }
 
 // The steps that ask the engine print its answers; a drag goes through

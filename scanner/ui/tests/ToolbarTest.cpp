@@ -1,6 +1,7 @@
 // The main window's toolbar on the recording backend with the recording
-// engine: its four items, their validation, the New Scan menu, the
-// stepping through the photos and the configuration kept across a restart.
+// engine: its four items, their validation, the New Scan menu (its items'
+// pictures at 16 x 16), the stepping through the photos and the configuration kept across a
+// restart.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -224,6 +225,13 @@ TEST_F(ToolbarTest, TheNewScanMenuHasTheDevicesSources) {
                                                        pictures[source] + ".png");
       ASSERT_TRUE(button->OverlayImage() && expected);
       EXPECT_EQ(button->OverlayImage()->PNGRepresentation(), expected->PNGRepresentation());
+      // The item shows the same picture at 16 x 16.
+      const std::shared_ptr<NSImage>& small = menu->Items()[source]->Image();
+      ASSERT_TRUE(small);
+      EXPECT_EQ(small->Size().width, 16);
+      EXPECT_EQ(small->Size().height, 16);
+      expected->SetSize({16, 16});
+      EXPECT_EQ(small->PNGRepresentation(), expected->PNGRepresentation());
     }
   }
 }
