@@ -68,6 +68,20 @@ struct Step {
   std::vector<std::string> words;
 };
 
+// Hears the notification a `wait` step waits for while the step before it
+// runs, so that an event posted before the wait begins (a file waited on
+// can settle after the pass that wrote it ended) is not lost.
+class AheadListener : public NSObject {
+ public:
+  AheadListener(std::size_t s, std::string n) : step(s), name(std::move(n)) {}
+  const std::size_t step;  // the wait step's index
+  const std::string name;
+  bool heard = false;
+  void Heard(const NSNotification& n) {
+    if (n.name == name) heard = true;
+  }
+};
+
 class Script : public NSObject {
  public:
   std::vector<Step> steps;
@@ -75,6 +89,7 @@ class Script : public NSObject {
   int status = 0;
   std::shared_ptr<NSTimer> limit;
   std::string waiting;
+  std::shared_ptr<AheadListener> ahead;  // for the step after the one running
   // The window's idle tick (ScanControl's timer), and a minute of them.
   static constexpr double kIdleTick = 0.4;
   static constexpr int kBusyTicks = 150;
@@ -143,9 +158,23 @@ std::shared_ptr<Script>& TheScript() {
 
 void Script::Run() {
   if (next >= steps.size()) return;
-  const Step& s = steps[next++];
+  const std::size_t index = next++;
+  const Step& s = steps[index];
   auto controller = std::dynamic_pointer_cast<Controller>(NSApp.Delegate());
   const std::string& verb = s.words[0];
+  // What this step's wait heard while the step before it ran; the next
+  // step's wait listens from now on (a step tried again keeps its own),
+  // unless this step is a wait itself, whose own event must not end the
+  // next one too.
+  std::shared_ptr<AheadListener> heardBefore;
+  if (ahead && ahead->step == index) {
+    heardBefore = std::move(ahead);
+    NSNotificationCenter::DefaultCenter().RemoveObserver(heardBefore.get());
+  }
+  if (!ahead && verb != "wait" && next < steps.size() && steps[next].words[0] == "wait") {
+    ahead = std::make_shared<AheadListener>(next, steps[next].words[1]);
+    NSNotificationCenter::DefaultCenter().AddObserver(ahead, &AheadListener::Heard, ahead->name);
+  }
   if (verb == "quit") {
     std::printf("quit\n");
     std::fflush(stdout);
@@ -154,6 +183,12 @@ void Script::Run() {
   }
   if (!controller) return Fail(s, "no application delegate");
   if (verb == "wait") {
+    if (heardBefore && heardBefore->heard) {
+      std::printf("%s\n", s.text.c_str());
+      std::fflush(stdout);
+      Schedule();
+      return;
+    }
     waiting = s.words[1];
     auto self = std::static_pointer_cast<Script>(shared_from_this());
     NSNotificationCenter::DefaultCenter().AddObserver(self, &Script::Heard, waiting);

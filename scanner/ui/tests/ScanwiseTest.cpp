@@ -46,6 +46,13 @@ TEST(ScanwiseTest, ScriptsRunAgainstTheWindow) {
        "click mRotateLeftButton: disabled"},
       {"a notification that never comes", "wait NoSuchNotification 0.2\nquit\n", 1,
        "line 1: wait NoSuchNotification 0.2: not posted in time"},
+      // The drag's release announces the new selection before the wait
+      // begins: the wait still hears it.
+      {"a wait for what the step before it posted",
+       "choose 100\nwait ScanEndedNotification 60\ndrag 10,10 100,100\n"
+       "wait SelectionRectChangedNotification 5\ngrab window " +
+           png + "\nquit\n",
+       0, ""},
       {"a drag without a point", "drag 5 105,85\n", 1, "line 1: drag 5 105,85: not a step"},
       {"a drag to nowhere", "drag 5,5 x,85\n", 1, "line 1: drag 5,5 x,85: not a step"},
       {"a sheet's button not a number", "sheet OK\n", 1, "line 1: sheet OK: not a step"},
