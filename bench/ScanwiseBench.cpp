@@ -36,15 +36,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The preferences of the run: no automatic type, exposure or colour, no
-// enhanced colour (orv-scan is told the same), the saved file's folder not
-// opened.
-constexpr const char* kPlainPreferences =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-    "<key>AutoType</key><integer>0</integer><key>AutoExpose</key><integer>0</integer>"
-    "<key>AutoColor</key><integer>0</integer><key>EnhancedColor</key><integer>0</integer>"
-    "<key>OpenFolder</key><integer>0</integer></dict></plist>\n";
-
 // One Scanwise run as its child process reports it to the benchmark.
 struct WindowRun {
   int ok = 0;
@@ -163,7 +154,7 @@ void ScanwiseBesideOrvScan(benchmark::State& state) {
   int resolution = 0;
   for (auto _ : state) {
     orv_test::ScanwiseRun run(ORV_SIM_ROOT);
-    run.Write("config/com.orv.scanwise.plist", kPlainPreferences);
+    run.Write("config/com.orv.scanwise.plist", orv_test::kPlainScanwisePreferences);
     // Each photo is saved, the preview's found ones first (scan.tif, then
     // scan01.tif ...), the drag's rectangle last.
     for (const auto& e : std::filesystem::directory_iterator(out.Path()))

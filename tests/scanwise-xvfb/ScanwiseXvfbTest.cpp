@@ -27,14 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using converter_test::Decoded;
 
-// No automatic type, exposure or colour, no enhanced colour (orv-scan is
-// told the same), the saved file's folder not opened.
-constexpr const char* kPlainPreferences =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-    "<key>AutoType</key><integer>0</integer><key>AutoExpose</key><integer>0</integer>"
-    "<key>AutoColor</key><integer>0</integer><key>EnhancedColor</key><integer>0</integer>"
-    "<key>OpenFolder</key><integer>0</integer></dict></plist>\n";
-
 struct Rect {
   int left = 0, top = 0, right = 0, bottom = 0;
 };
@@ -65,7 +57,7 @@ class ScanwiseOnX {
   // (SANE's configuration).
   explicit ScanwiseOnX(const std::string& root, std::vector<std::string> more = {})
       : run(root), fMore(std::move(more)) {
-    run.Write("config/com.orv.scanwise.plist", kPlainPreferences);
+    run.Write("config/com.orv.scanwise.plist", orv_test::kPlainScanwisePreferences);
   }
 
   // Runs `script` to Scanwise's end.

@@ -587,15 +587,6 @@ TEST(ScanwiseTest, BundleHoldsEveryPicture) {
 
 namespace {
 
-// The run's preferences: no automatic type, exposure or colour, no
-// enhanced colour, so that the window's final and orv-scan's are one scan;
-// the saved file's folder not opened.
-constexpr const char* kPlainPreferences =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-    "<key>AutoType</key><integer>0</integer><key>AutoExpose</key><integer>0</integer>"
-    "<key>AutoColor</key><integer>0</integer><key>EnhancedColor</key><integer>0</integer>"
-    "<key>OpenFolder</key><integer>0</integer></dict></plist>\n";
-
 struct Rect {
   int left = 0, top = 0, right = 0, bottom = 0;
   bool Holds(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
@@ -617,7 +608,7 @@ TEST(ScanwiseTest, APreviewADragAndAcceptWriteTheTIFFOrvScanWrites) {
   const std::string screens = std::string(ORV_BINARY_DIR) + "/screens/scanui_e2e";
   std::filesystem::create_directories(screens);
   orv_test::ScanwiseRun run(ORV_SIM_ROOT);
-  run.Write("config/com.orv.scanwise.plist", kPlainPreferences);
+  run.Write("config/com.orv.scanwise.plist", orv_test::kPlainScanwisePreferences);
   const std::string tif = run.PathOf("scan.tif");
   const NSPoint from{450, 60}, to{200, 260};
   char drag[64];
@@ -699,7 +690,7 @@ TEST(ScanwiseTest, ADragSelectsTheRectangleBetweenItsPoints) {
         run.SetEnvironment("QT_QPA_PLATFORM", "xcb");
         run.SetEnvironment("DISPLAY", server.Display());
       }
-      run.Write("config/com.orv.scanwise.plist", kPlainPreferences);
+      run.Write("config/com.orv.scanwise.plist", orv_test::kPlainScanwisePreferences);
       const std::string script =
           run.Write("script.txt", std::string("choose 100\nwait ScanEndedNotification 60\n") +
                                       c.drag + "\nphotos\nquit\n");

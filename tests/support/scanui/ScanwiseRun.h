@@ -101,4 +101,14 @@ class ScanwiseRun {
   TempFolder fFolder{"orv-scanwise-run"};
 };
 
+// Preferences for a run whose final orv-scan must match: no automatic
+// type, exposure or colour, no enhanced colour (orv-scan is told the same),
+// the saved file's folder not opened. Written with
+// `Write("config/com.orv.scanwise.plist", …)`.
+inline constexpr const char* kPlainScanwisePreferences =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+    "<key>AutoType</key><integer>0</integer><key>AutoExpose</key><integer>0</integer>"
+    "<key>AutoColor</key><integer>0</integer><key>EnhancedColor</key><integer>0</integer>"
+    "<key>OpenFolder</key><integer>0</integer></dict></plist>\n";
+
 }  // namespace orv_test
