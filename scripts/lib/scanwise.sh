@@ -45,6 +45,7 @@ save $out/scan.tif
 click mAcceptButton
 wait-file $out/scan01.tif 60
 wait ScanEndedNotification 60
+photos
 grab-screen $out/scanwise.png
 quit
 SCRIPT

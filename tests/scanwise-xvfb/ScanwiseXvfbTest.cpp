@@ -231,8 +231,8 @@ TEST(ScanwiseXvfbTest, APreviewADragAndAcceptOnTheScreen) {
       view + "\ngrab window " + drawn + "\ngrab-screen " + preview +
       "\ndrag -1000,-1000 10000,10000\nselection\ngrab-screen " + selection + "\nsave " + tif +
       "\nclick mAcceptButton\nwait-file " + x.run.PathOf("out/scan01.tif") +
-      " 60\nwait ScanEndedNotification 60\ngrab window " + drawnAfter + "\ngrab-screen " + after +
-      "\nquit\n");
+      " 60\nwait ScanEndedNotification 60\nphotos\ngrab window " + drawnAfter + "\ngrab-screen " +
+      after + "\nquit\n");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   x.ExpectNothingLeft();
 
