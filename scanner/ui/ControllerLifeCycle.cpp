@@ -18,6 +18,7 @@
 #include "scanner/services/StateValues.h"
 #include "scanner/services/UtilsQRN.h"
 #include "scanner/ui/Controller.h"
+#include "scanner/ui/NibPanel.h"
 #include "scanner/ui/ScanPreview.h"
 #include "scanner/ui/ToolPanel.h"
 
@@ -107,15 +108,7 @@ void Controller::Observe(const char* name, void (Controller::*method)(const NSNo
 }
 
 std::string Controller::Localized(const char* key, const char* table) const {
-  orv::cf::CFHolder<CFStringRef> k(CFStringCreateWithCString(nullptr, key, kCFStringEncodingUTF8));
-  orv::cf::CFHolder<CFStringRef> t(
-      CFStringCreateWithCString(nullptr, table, kCFStringEncodingUTF8));
-  CFBundleRef bundle = CFBundleGetMainBundle();
-  if (!bundle) return key;
-  orv::cf::CFHolder<CFStringRef> s(CFBundleCopyLocalizedString(bundle, k.get(), k.get(), t.get()));
-  char text[1024];
-  if (!s || !CFStringGetCString(s.get(), text, sizeof text, kCFStringEncodingUTF8)) return key;
-  return text;
+  return ScanwiseLocalized(key, table);
 }
 
 bool Controller::HaveICAYield() { return true; }

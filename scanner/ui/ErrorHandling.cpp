@@ -9,6 +9,7 @@
 #include "platform/cf/CFHolder.h"
 #include "platform/cf/CFString.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "scanner/ui/NibPanel.h"
 
 namespace {
 
@@ -22,18 +23,8 @@ constexpr std::pair<std::int32_t, std::int32_t> kMessages[] = {
 };
 constexpr std::int32_t kOtherMessage = 44;
 
-// The text of `key` in the main bundle's table (the key itself when none).
 std::string Localized(const std::string& key, const char* table) {
-  CFBundleRef bundle = CFBundleGetMainBundle();
-  if (!bundle) return key;
-  orv::cf::CFHolder<CFStringRef> k(
-      CFStringCreateWithCString(nullptr, key.c_str(), kCFStringEncodingUTF8));
-  orv::cf::CFHolder<CFStringRef> t(
-      CFStringCreateWithCString(nullptr, table, kCFStringEncodingUTF8));
-  orv::cf::CFHolder<CFStringRef> s(CFBundleCopyLocalizedString(bundle, k.get(), k.get(), t.get()));
-  char text[2048];
-  if (!s || !CFStringGetCString(s.get(), text, sizeof text, kCFStringEncodingUTF8)) return key;
-  return text;
+  return ScanwiseLocalized(key, table);
 }
 
 void Begin(const std::string& title, const std::string& message,

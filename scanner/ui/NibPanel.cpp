@@ -5,11 +5,27 @@
 
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/Nib.h"
+#include "platform/cf/CFBundle.h"
+#include "platform/cf/CFHolder.h"
+#include "platform/cf/CFString.h"
 #include "platform/win32compat/Win32Misc.h"
 
 std::string& ScanwiseResourcesFolder() {
   static std::string folder;
   return folder;
+}
+
+std::string ScanwiseLocalized(const std::string& key, const char* table) {
+  CFBundleRef bundle = CFBundleGetMainBundle();
+  if (!bundle) return key;
+  orv::cf::CFHolder<CFStringRef> k(
+      CFStringCreateWithCString(nullptr, key.c_str(), kCFStringEncodingUTF8));
+  orv::cf::CFHolder<CFStringRef> t(
+      CFStringCreateWithCString(nullptr, table, kCFStringEncodingUTF8));
+  orv::cf::CFHolder<CFStringRef> s(CFBundleCopyLocalizedString(bundle, k.get(), k.get(), t.get()));
+  char text[2048];
+  if (!s || !CFStringGetCString(s.get(), text, sizeof text, kCFStringEncodingUTF8)) return key;
+  return text;
 }
 
 std::string ScanwiseNibPath(const std::string& name) {

@@ -16,6 +16,9 @@ std::string& ScanwiseResourcesFolder();
 // The nib NAME.nib.plist of the application's resources (the main bundle's,
 // or the folder Controller::SetResourcesFolder gave).
 std::string ScanwiseNibPath(const std::string& name);
+// The text of `key` in the main bundle's strings table `table` (the key
+// itself when there is none).
+std::string ScanwiseLocalized(const std::string& key, const char* table);
 
 // Moves the frame and views of the panel `name` of the nib at `path` into
 // `panel`; false, with one trace line naming the nib, when it has none.

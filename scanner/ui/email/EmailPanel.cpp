@@ -9,6 +9,7 @@
 #include "platform/cf/CFString.h"
 #include "scanner/services/CAccessPrefs.h"
 #include "scanner/services/UtilsQRN.h"
+#include "scanner/ui/NibPanel.h"
 
 namespace {
 
@@ -36,15 +37,7 @@ std::string EmailApplicationName(OSType creator) {
 }
 
 std::string EmailLocalized(const char* key, const char* table) {
-  CFBundleRef bundle = CFBundleGetMainBundle();
-  if (!bundle) return key;
-  orv::cf::CFHolder<CFStringRef> k(CFStringCreateWithCString(nullptr, key, kCFStringEncodingUTF8));
-  orv::cf::CFHolder<CFStringRef> t(
-      CFStringCreateWithCString(nullptr, table, kCFStringEncodingUTF8));
-  orv::cf::CFHolder<CFStringRef> s(CFBundleCopyLocalizedString(bundle, k.get(), k.get(), t.get()));
-  char text[1024];
-  if (!s || !CFStringGetCString(s.get(), text, sizeof text, kCFStringEncodingUTF8)) return key;
-  return text;
+  return ScanwiseLocalized(key, table);
 }
 
 EmailPanel::EmailPanel()
