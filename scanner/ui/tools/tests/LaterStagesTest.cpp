@@ -308,6 +308,11 @@ TEST_F(LaterStagesTest, TheGammaEncodesTheFinal) {
   Type(*tool, "mGammaEdit", "1.0");
   const converter_test::Decoded linear = Final("linear.tif", kInch, 50);
   ASSERT_EQ(linear.channels, 3u);
+  // Gamma 1 leaves the codes linear: in the glass's proportions 2 : 3 : 4.
+  for (std::uint32_t c = 0; c < 2; ++c) {
+    EXPECT_NEAR(double(At(linear, 25, 25, c)) / At(linear, 25, 25, 2), (c + 2) / 4.0, 0.008)
+        << "channel " << c;
+  }
   const struct {
     const char* typed;
     double gamma;
