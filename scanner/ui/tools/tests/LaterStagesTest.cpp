@@ -390,7 +390,7 @@ TEST_F(LaterStagesTest, TheThresholdCutsTheFinalRampAtItsColumn) {
   ASSERT_TRUE(menu && menu->IsEnabled());
   menu->SelectItemAtIndex(1);
   menu->SendAction();
-  for (const int threshold : {64, 128, 192}) {
+  for (const int threshold : {0, 64, 128, 192}) {
     SCOPED_TRACE(threshold);
     Type(*tool, "mThresholdEdit", std::to_string(threshold));
     const converter_test::Decoded art =
