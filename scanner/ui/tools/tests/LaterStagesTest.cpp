@@ -145,6 +145,8 @@ class LaterStagesTest : public ::testing::Test {
     EXPECT_EQ(image.error, "") << name;
     return image;
   }
+  std::array<double, 3> PatchAfter(NibToolPanel& tool, const char* outlet,
+                                   const std::string& value);
   // Types `value` into the panel's field `outlet` and sends its action.
   static void Type(NibToolPanel& tool, const char* outlet, const std::string& value) {
     auto field = std::dynamic_pointer_cast<NSTextField>(tool.FindView(outlet));
@@ -295,6 +297,19 @@ constexpr const char* kPatch =
 // An inch of the glass from its corner, at 50 dpi: 50 × 50 pixels.
 constexpr tagRECT kInch = {0, 0, 300, 300};
 
+// The three codes of the middle of the patch's final once `value` is
+// typed into the field `outlet` of `tool`.
+std::array<double, 3> LaterStagesTest::PatchAfter(NibToolPanel& tool, const char* outlet,
+                                                  const std::string& value) {
+  std::array<double, 3> codes{};
+  Type(tool, outlet, value);
+  const converter_test::Decoded patch = Final(std::string(outlet) + value + ".tif", kInch, 50);
+  EXPECT_EQ(patch.channels, 3u);
+  if (patch.channels != 3) return codes;
+  for (std::uint32_t c = 0; c < 3; ++c) codes[c] = At(patch, 25, 25, c);
+  return codes;
+}
+
 // The exposure tool's gamma encodes the final: each channel's code at
 // gamma g is the code at gamma 1 (the gamma stage's linear input) raised
 // to 1 / g, brighter than it.
@@ -305,33 +320,21 @@ TEST_F(LaterStagesTest, TheGammaEncodesTheFinal) {
   auto tool = Tool<ExposureTool>("ExposureTool");
   ASSERT_TRUE(tool);
   ASSERT_TRUE(Preview());
-  Type(*tool, "mGammaEdit", "1.0");
-  const converter_test::Decoded linear = Final("linear.tif", kInch, 50);
-  ASSERT_EQ(linear.channels, 3u);
+  const std::array<double, 3> linear = PatchAfter(*tool, "mGammaEdit", "1.0");
+  ASSERT_GT(linear[0], 0);
   // Gamma 1 leaves the codes linear: in the glass's proportions 2 : 3 : 4.
-  for (std::uint32_t c = 0; c < 2; ++c) {
-    EXPECT_NEAR(double(At(linear, 25, 25, c)) / At(linear, 25, 25, 2), (c + 2) / 4.0, 0.008)
-        << "channel " << c;
-  }
-  const struct {
-    const char* typed;
-    double gamma;
-  } rows[] = {{"1.5", 1.5}, {"2.5", 2.5}, {"4", 4.0}};
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.typed);
-    Type(*tool, "mGammaEdit", row.typed);
-    const converter_test::Decoded encoded =
-        Final(std::string("gamma") + row.typed + ".tif", kInch, 50);
-    ASSERT_EQ(encoded.channels, 3u);
+  EXPECT_NEAR(linear[0] / linear[2], 0.5, 0.008);
+  EXPECT_NEAR(linear[1] / linear[2], 0.75, 0.008);
+  for (const char* typed : {"1.5", "2.5", "4"}) {
+    SCOPED_TRACE(typed);
+    const double gamma = std::stod(typed);
+    const std::array<double, 3> encoded = PatchAfter(*tool, "mGammaEdit", typed);
     for (std::uint32_t c = 0; c < 3; ++c) {
       // Within a code and a half: the linear code and the encoded one are
       // each rounded to 8 bits, and the curve is drawn in segments.
-      const std::uint32_t in = At(linear, 25, 25, c);
-      ASSERT_GT(in, 0u);
-      const std::uint32_t out = At(encoded, 25, 25, c);
-      EXPECT_NEAR(out, 255 * std::pow(in / 255.0, 1 / row.gamma), 1.5)
-          << "channel " << c << " from " << in;
-      EXPECT_GT(out, in);
+      EXPECT_NEAR(encoded[c], 255 * std::pow(linear[c] / 255, 1 / gamma), 1.5)
+          << "channel " << c << " from " << linear[c];
+      EXPECT_GT(encoded[c], linear[c]);
     }
   }
 }
@@ -349,26 +352,16 @@ TEST_F(LaterStagesTest, TheSaturationMovesTheFinalFromItsGrey) {
   ASSERT_TRUE(exposure && colour);
   ASSERT_TRUE(Preview());
   Type(*exposure, "mGammaEdit", "1.0");
-  Type(*colour, "mColorEdit", "100");
-  const converter_test::Decoded plain = Final("plain.tif", kInch, 50);
-  ASSERT_EQ(plain.channels, 3u);
-  double mean = 0;
-  for (std::uint32_t c = 0; c < 3; ++c) mean += At(plain, 25, 25, c) / 3.0;
-  const struct {
-    const char* typed;
-    double s;
-  } rows[] = {{"0", 0.0}, {"50", 0.5}, {"150", 1.5}};
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.typed);
-    Type(*colour, "mColorEdit", row.typed);
-    const converter_test::Decoded saturated =
-        Final(std::string("saturation") + row.typed + ".tif", kInch, 50);
-    ASSERT_EQ(saturated.channels, 3u);
+  const std::array<double, 3> plain = PatchAfter(*colour, "mColorEdit", "100");
+  const double mean = (plain[0] + plain[1] + plain[2]) / 3;
+  for (const char* typed : {"0", "50", "150"}) {
+    SCOPED_TRACE(typed);
+    const double s = std::stod(typed) / 100;
+    const std::array<double, 3> saturated = PatchAfter(*colour, "mColorEdit", typed);
     for (std::uint32_t c = 0; c < 3; ++c) {
-      const double in = At(plain, 25, 25, c);
-      const double expected =
-          row.s < 1 ? mean + row.s * (in - mean) : in + 0.75 * (row.s - 1) * (in - mean);
-      EXPECT_NEAR(At(saturated, 25, 25, c), expected, 1.0) << "channel " << c << " from " << in;
+      const double in = plain[c];
+      const double expected = s < 1 ? mean + s * (in - mean) : in + 0.75 * (s - 1) * (in - mean);
+      EXPECT_NEAR(saturated[c], expected, 1.0) << "channel " << c << " from " << in;
     }
   }
 }
