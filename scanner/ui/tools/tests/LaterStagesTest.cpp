@@ -147,6 +147,16 @@ class LaterStagesTest : public ::testing::Test {
   }
   std::array<double, 3> PatchAfter(NibToolPanel& tool, const char* outlet,
                                    const std::string& value);
+  // The window on the generators' exposure bed with `option` set, the
+  // panel `name` open and a preview made (none when a step failed).
+  template <class T>
+  std::shared_ptr<T> OnExposureBed(const char* name, const std::string& option,
+                                   const std::string& value) {
+    Launch(BedImage("exposure", option, value), true);
+    if (!controller || !controller->Facade()) return nullptr;
+    auto tool = Tool<T>(name);
+    return tool && Preview() ? tool : nullptr;
+  }
   // Types `value` into the panel's field `outlet` and sends its action.
   static void Type(NibToolPanel& tool, const char* outlet, const std::string& value) {
     auto field = std::dynamic_pointer_cast<NSTextField>(tool.FindView(outlet));
@@ -423,11 +433,8 @@ constexpr tagRECT kPhoto = {0, 0, 1800, 1200};
 // in, and typing the levels of before gives the final of before.
 TEST_F(LaterStagesTest, AutoExposureSetsTheLevelsOfTheFinal) {
   ORV_NEEDS_STAGE("Tphoto");
-  Launch(BedImage("exposure", "level", "20000"), true);
-  ASSERT_TRUE(controller && controller->Facade());
-  auto tool = Tool<ExposureTool>("ExposureTool");
+  auto tool = OnExposureBed<ExposureTool>("ExposureTool", "level", "20000");
   ASSERT_TRUE(tool);
-  ASSERT_TRUE(Preview());
   const std::string highlight = Text(*tool, "mHighlightsEdit");
   const std::string shadow = Text(*tool, "mShadowsEdit");
   const converter_test::Decoded before = Final("before.tif", kPhoto, 50);
@@ -457,11 +464,8 @@ TEST_F(LaterStagesTest, AutoExposureSetsTheLevelsOfTheFinal) {
 // final of before.
 TEST_F(LaterStagesTest, AutoColourBalancesTheFinal) {
   ORV_NEEDS_STAGE("Tphoto");
-  Launch(BedImage("exposure", "cast", "1,0.75,0.5"), true);
-  ASSERT_TRUE(controller && controller->Facade());
-  auto tool = Tool<ColorTool>("ColorTool");
+  auto tool = OnExposureBed<ColorTool>("ColorTool", "cast", "1,0.75,0.5");
   ASSERT_TRUE(tool);
-  ASSERT_TRUE(Preview());
   const converter_test::Decoded before = Final("before.tif", kPhoto, 50);
   Click(*tool, "mAutoButton");
   ASSERT_TRUE(Rendered());
