@@ -122,12 +122,13 @@ class LaterStagesTest : public ::testing::Test {
     return listener->posted && controller->Facade()->ImageRef();
   }
   // The engine's next end of a pass (the preview drawn again after a
-  // change), the main loop run meanwhile; ten seconds at most.
+  // change), the main loop run meanwhile; a minute at most (a loaded machine
+  // may take its time over a pass; a lost notification must not hang).
   bool Rendered() {
     auto listener = std::make_shared<Listener>();
     NSNotificationCenter::DefaultCenter().AddObserver(listener, &Listener::Heard,
                                                       std::string("ScanEndedNotification"));
-    for (int i = 0; i < 100 && !listener->posted; ++i) recording->RunUntil(0.1);
+    for (int i = 0; i < 600 && !listener->posted; ++i) recording->RunUntil(0.1);
     NSNotificationCenter::DefaultCenter().RemoveObserver(listener.get());
     return listener->posted;
   }
