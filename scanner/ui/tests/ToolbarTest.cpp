@@ -4,19 +4,27 @@
 // restart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/appkit/Backend.h"
+#include "platform/appkit/NSApplication.h"
+#include "platform/appkit/NSGraphics.h"
 #include "platform/appkit/NSImage.h"
 #include "platform/appkit/NSMenu.h"
 #include "platform/appkit/NSSegmentedControl.h"
 #include "platform/appkit/NSToolbar.h"
 #include "platform/appkit/NSWindow.h"
+#include "platform/foundation/NSRunLoop.h"
 #include "scanner/ui/Controller.h"
 #include "scanner/ui/TBMenuButtonView.h"
 #include "scanner/ui/tests/ControllerScope.h"
+#include "tests/support/scan/FakeClock.h"
 #include "tests/support/scanui/RecordingKivra.h"
 
 namespace {
@@ -352,6 +360,92 @@ TEST_F(ToolbarTest, ACustomisedToolbarIsKeptAcrossARestart) {
   controller->ApplicationWillTerminate();
   Relaunch({});
   EXPECT_EQ(Bar().ItemIdentifiers(), customised);
+}
+
+// The same window on Qt (offscreen): the New Scan item is the menu
+// button's own drawing at its place in the bar, and a press on it through
+// Qt's pointer gives the item's action when let go at once, the New Scan
+// menu when held (the menu takes the release, as the recording row has it),
+// the hold on a fake clock.
+class ToolbarQtTest : public ToolbarTest {
+ protected:
+  ToolbarQtTest() {
+    env.Set("QT_QPA_PLATFORM", "offscreen");
+    orv::appkit::UseBackend(orv::appkit::MakeQtBackend());
+    recording = nullptr;
+  }
+  orv_test::FakeClock clock;
+  // How many of the face's drawn pixels (not white) the bar shows other
+  // than drawn, at the button's place; `drawn` counts them. The face is
+  // drawn over white, the bar over its own grey: a pixel may differ by what
+  // lies below the artwork's soft edges, no more.
+  int Misses(TBMenuButtonView& button, int* drawn) const {
+    orv::appkit::DisplayIfNeeded(*controller->MainWindow());
+    const orv::appkit::Pixels bar = orv::appkit::GrabPixels(*Bar().View());
+    const orv::appkit::Pixels face = orv::appkit::DrawView(button);
+    const auto at = [](const orv::appkit::Pixels& p, int x, int y) {
+      return &p.rgba[(std::size_t(y) * std::size_t(p.width) + std::size_t(x)) * 4];
+    };
+    const int below = 255 - int(*std::min_element(at(bar, 1, 1), at(bar, 1, 1) + 3));
+    const int left = int(std::lround(button.Frame().origin.x)),
+              top = int(std::lround(button.Frame().origin.y));
+    int misses = 0;
+    *drawn = 0;
+    for (int y = 0; y < face.height; ++y) {
+      for (int x = 0; x < face.width; ++x) {
+        const unsigned char* f = at(face, x, y);
+        if (f[0] == 255 && f[1] == 255 && f[2] == 255) continue;
+        ++*drawn;
+        const unsigned char* b = at(bar, left + x, top + y);
+        for (int c = 0; c < 3; ++c) {
+          if (std::abs(int(f[c]) - int(b[c])) > below + 1) {
+            ++misses;
+            break;
+          }
+        }
+      }
+    }
+    return misses;
+  }
+};
+
+TEST_F(ToolbarQtTest, TheNewScanItemIsTheMenuButtonsDrawingAndTakesItsPresses) {
+  const struct Row {
+    const char* name;
+    bool held;
+    std::int32_t source;  // after it
+  } rows[] = {{"clicked", false, 0}, {"held", true, 1}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Relaunch({});
+    auto button = ViewOf<TBMenuButtonView>("NewScan");
+    ASSERT_TRUE(button);
+    ASSERT_EQ(button->Superview(), Bar().View());
+    const NSSize size = button->Frame().size;
+    int drawn = 0;
+    EXPECT_EQ(Misses(*button, &drawn), 0);
+    EXPECT_GT(drawn, int(size.width * size.height) / 4);
+    // Pressed: the pressed artwork.
+    const NSPoint at{size.width / 2, size.height / 2};
+    if (r.held) orv::appkit::AnswerNextContextMenu(std::string("New Scan Documents Item"));
+    ASSERT_TRUE(orv::appkit::PressInView(*button, at));
+    EXPECT_TRUE(button->Highlighted());
+    EXPECT_EQ(Misses(*button, &drawn), 0);
+    if (!r.held) {
+      ASSERT_TRUE(orv::appkit::ReleaseInView(*button, at));
+    }
+    // The hold delay passes on the one clock, the loop running.
+    NSRunLoop::MainRunLoop()->RunUntilDate(NSDate::DateWithTimeIntervalSinceNow(1.0));
+    EXPECT_FALSE(button->Highlighted());
+    EXPECT_FALSE(button->MenuPending());
+    EXPECT_EQ(controller->m_currentSource, r.source);
+    // Both start a preview: the item's action or the source's change.
+    EXPECT_EQ(Engine()->Calls("Preview").size(), 1u);
+    for (const auto& item : controller->scanProfilesMenu()->Items()) {
+      EXPECT_TRUE(item->IsEnabled()) << item->Title();
+    }
+    EXPECT_EQ(Misses(*button, &drawn), 0);
+  }
 }
 
 }  // namespace
