@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/appkit/Backend.h"
@@ -20,6 +22,7 @@
 #include "platform/appkit/NSSegmentedControl.h"
 #include "platform/appkit/NSToolbar.h"
 #include "platform/appkit/NSWindow.h"
+#include "platform/appkit/NibTextFit.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "scanner/ui/Controller.h"
 #include "scanner/ui/TBMenuButtonView.h"
@@ -445,6 +448,104 @@ TEST_F(ToolbarQtTest, TheNewScanItemIsTheMenuButtonsDrawingAndTakesItsPresses) {
       EXPECT_TRUE(item->IsEnabled()) << item->Title();
     }
     EXPECT_EQ(Misses(*button, &drawn), 0);
+  }
+}
+
+// The "Display" table of the application's bundle, key and English text,
+// the longest keys first.
+std::vector<std::pair<std::string, std::string>> DisplayTable() {
+  std::ifstream in(std::string(ORV_SCANWISE_RESOURCES) + "/en.lproj/Display.strings");
+  std::vector<std::pair<std::string, std::string>> table;
+  std::string line;
+  while (std::getline(in, line)) {
+    // "KEY" = "TEXT";
+    const auto q = [&](std::size_t from) { return line.find('"', from); };
+    const std::size_t a = q(0), b = a == std::string::npos ? a : q(a + 1);
+    const std::size_t c = b == std::string::npos ? b : q(b + 1);
+    const std::size_t d = c == std::string::npos ? c : q(c + 1);
+    if (d == std::string::npos) continue;
+    table.emplace_back(line.substr(a + 1, b - a - 1), line.substr(c + 1, d - c - 1));
+  }
+  std::stable_sort(table.begin(), table.end(),
+                   [](const auto& x, const auto& y) { return x.first.size() > y.first.size(); });
+  return table;
+}
+
+// A text as the application shows it: a test has no main bundle, so the
+// window writes each localised piece as its key; each key standing as
+// whole words becomes the bundle's text.
+std::string InEnglish(const std::string& text,
+                      const std::vector<std::pair<std::string, std::string>>& table) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    bool replaced = false;
+    if (i == 0 || text[i - 1] == ' ') {
+      for (const auto& [key, english] : table) {
+        const std::size_t end = i + key.size();
+        if (text.compare(i, key.size(), key) == 0 && (end == text.size() || text[end] == ' ')) {
+          out += english;
+          i = end;
+          replaced = true;
+          break;
+        }
+      }
+    }
+    if (!replaced) out += text[i++];
+  }
+  return out;
+}
+
+// The window's texts and titles below `view` as the application shows them.
+void ShowInEnglish(NSView& view, const std::vector<std::pair<std::string, std::string>>& table) {
+  if (auto* t = dynamic_cast<NSTextField*>(&view); t && !t->IsEditable()) {
+    t->SetStringValue(InEnglish(t->StringValue(), table));
+  } else if (auto* p = dynamic_cast<NSPopUpButton*>(&view)) {
+    for (int i = 0; i < p->NumberOfItems(); ++i) {
+      p->ItemAtIndex(i)->SetTitle(InEnglish(p->ItemTitleAtIndex(i), table));
+    }
+  } else if (auto* b = dynamic_cast<NSButton*>(&view)) {
+    b->SetTitle(InEnglish(b->Title(), table));
+  }
+  for (const auto& sub : view.Subviews()) ShowInEnglish(*sub, table);
+}
+
+// The window's texts fit their frames on Qt in DejaVu Sans at the longest
+// figures it writes: each unit at the widest a selection gets (the whole
+// bed at 400 %, in pixels at 1200 dpi), the image size's widest number with
+// each unit word, a four-digit scale, a two-digit count; and every item of
+// its pop-ups, the output types as the window titles them.
+TEST_F(ToolbarQtTest, TheWindowsTextsFitAtTheLongestFiguresItWrites) {
+  const struct Row {
+    const char* name;
+    double units, width, height, megabytes;
+  } rows[] = {
+      {"inches", 1, 34, 46.8, 0.99999},
+      {"centimetres", 2, 86.36, 118.87, 999.99},
+      {"points", 3, 2448, 3369.6, 999990},
+      {"pixels", 4, 40800, 56160, 999990000},
+      {"no unit word", 9, 40800.55, 56160.55, 999.99},
+  };
+  const auto table = DisplayTable();
+  ASSERT_FALSE(table.empty());
+  EXPECT_EQ(InEnglish("Dimension 1.00 x 2.00 Centimeters", table), "Output: 1.00 x 2.00 cm");
+  Relaunch({});
+  NSWindow& window = *controller->MainWindow();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Engine()->values["OutputUnits"] = r.units;
+    Engine()->values["SelectionWidth"] = r.width;
+    Engine()->values["SelectionHeight"] = r.height;
+    Engine()->values["ImageSize"] = r.megabytes;
+    Engine()->values["PercentScale"] = 1000;
+    Engine()->values["NumberOfPhotos"] = 99;
+    Engine()->values["MultiPhotoEnabled"] = 1;
+    controller->UpdateUIControls(NSNotification{});
+    controller->UpdateAcceptButton(NSNotification{});
+    ShowInEnglish(*window.ContentView(), table);
+    for (const orv::appkit::TextMisfit& m :
+         orv::appkit::CheckViewTextFits(*window.ContentView(), "the main window")) {
+      ADD_FAILURE() << m.Describe();
+    }
   }
 }
 
