@@ -597,7 +597,11 @@ class QtBackend final : public Backend {
       }
     };
     fill(menu, &popup);
-    const QPoint local(int(std::floor(at.x)), int(std::floor(window->Frame().size.height - at.y)));
+    // The point in the content's widget (y down from its top edge, which
+    // lies below the toolbar: a point of the bar is above it).
+    const NSRect frame = window->ContentView()->Frame();
+    const QPoint local(int(std::floor(at.x - frame.origin.x)),
+                       int(std::floor(frame.origin.y + frame.size.height - at.y)));
     fPopup = Popup{&popup, &menu, &actions};
     popup.exec(content->mapToGlobal(local));
     fPopup = Popup{};

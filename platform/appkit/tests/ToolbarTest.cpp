@@ -320,6 +320,17 @@ TEST(ToolbarQtTest, AnItemsViewDrawnByItselfShowsItsFaceAndTakesItsMouse) {
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(w, &leave);
   EXPECT_EQ(face->heard.back(), "exit");
+  // A context menu of it shows at its point in the window, which lies in
+  // the bar above the content.
+  auto menu = std::make_shared<NSMenu>("Sources");
+  menu->AddItem(std::make_shared<NSMenuItem>("Photos", "", ""));
+  QPoint shownAt(-1, -1);
+  PerformOnMainThread([&] {
+    if (QWidget* popup = QApplication::activePopupWidget()) shownAt = popup->pos();
+    AnswerContextMenu(std::nullopt);
+  });
+  NSMenu::PopUpContextMenu(menu, NSEvent(NSLeftMouseUp, face->downAt), *face);
+  EXPECT_EQ(shownAt, w->mapToGlobal(QPoint(5, 6)));
   // No plain item's button stands in for it.
   EXPECT_TRUE(w->findChildren<QAbstractButton*>().isEmpty());
 }
