@@ -51,6 +51,8 @@ class Backend {
   // A press at `from`, moves to `to` and the release there, in the view's
   // coordinates, as the user's pointer makes them (false: not shown).
   virtual bool Drag(NSView&, NSPoint, NSPoint) { return false; }
+  // A press (down) or a release of the pointer at `at`, the same way.
+  virtual bool Press(NSView&, NSPoint, bool) { return false; }
   // Shows `menu` as a context menu at `at` (window coordinates) of the
   // view's window until an item is chosen (answered) or it is dismissed
   // (null); AnswerMenu chooses for the menu up now (false when none).

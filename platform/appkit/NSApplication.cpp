@@ -144,6 +144,10 @@ std::vector<std::string> LaidOutLines(const std::string& text, double width, NSV
 bool DragInView(NSView& view, NSPoint from, NSPoint to) {
   return CurrentBackend().Drag(view, from, to);
 }
+
+bool PressInView(NSView& view, NSPoint at) { return CurrentBackend().Press(view, at, true); }
+
+bool ReleaseInView(NSView& view, NSPoint at) { return CurrentBackend().Press(view, at, false); }
 Pixels GrabPixels(NSWindow& window) { return CurrentBackend().Grab(window); }
 Pixels GrabScreenRegion(NSWindow& window) { return CurrentBackend().GrabScreenRegion(window); }
 bool HasScreenToGrab() { return CurrentBackend().HasScreenToGrab(); }

@@ -169,6 +169,11 @@ double StringWidth(const std::string& text, NSView& field);
 // the backend's own pointer events (Qt's), the view's window shown; false
 // where the backend has none (recording: tests call the view's members).
 bool DragInView(NSView& view, NSPoint from, NSPoint to);
+// A press, or a release, of the pointer at a point of the view in the same
+// way (a press held while the loop runs, for a button's hold); false where
+// the backend has no pointer.
+bool PressInView(NSView& view, NSPoint at);
+bool ReleaseInView(NSView& view, NSPoint at);
 // Writes the window's or view's pixels as a PNG; false without pixels.
 bool GrabToPNG(NSWindow& window, const std::string& path);
 bool GrabToPNG(NSView& view, const std::string& path);

@@ -93,6 +93,11 @@ class NSView : public NSObject {
   // Draws the view in the current graphics context (NSGraphics.h); the
   // rectangle is the part to draw again. Nothing by default.
   virtual void DrawRect(const NSRect& dirty) { (void)dirty; }
+  // A control whose class draws its own face with DrawRect and takes the
+  // mouse itself (a button with artwork of its own): shown as a plain
+  // view, its DrawRect painted and its mouse methods called, never as the
+  // platform's control. Plain views are drawn so anyway.
+  virtual bool DrawsItsOwnFace() const { return false; }
 
   // The mouse and the keyboard (NSEvent.h). Nothing by default, but a key
   // goes on to the superview.

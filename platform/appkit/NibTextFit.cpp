@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QLabel>
@@ -9,15 +10,19 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
 #include <QTextLayout>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
 
+#include "platform/appkit/NSTableView.h"
+#include "platform/appkit/NSView.h"
 #include "platform/appkit/NibKeys.h"
 #include "platform/appkit/QtGraphics.h"
 #include "platform/foundation/PlistValue.h"
@@ -61,66 +66,144 @@ class Checker {
   std::vector<TextMisfit> misfits;
 
  private:
+  // What a control shows: its kind, its texts (each measured alone) and its
+  // frame's size.
+  enum class Kind { kPush, kCheck, kRadio, kLabel, kBox, kPopUp };
+
   void Check(const Dict& d) {
     const std::string* cls = nib::Str(d, "class");
     if (!cls) return;
     const std::optional<NSRect> rect = nib::RectOf(d, "frame");
     if (!rect) return;
-    const QRect frame(0, 0, int(rect->size.width), int(rect->size.height));
-    std::string text;
-    QRect room;
-    const QFont* font = nullptr;
+    const std::string* name = nib::Str(d, "name");
+    const auto named = [&](const std::string& text) {
+      return name ? *name : *cls + " \"" + text + "\"";
+    };
     if (*cls == "NSButton") {
-      if (const std::string* t = nib::Str(d, "title")) text = *t;
-      if (text.empty()) return;
+      const std::string* t = nib::Str(d, "title");
       const int type = int(nib::Num(d, "buttonType").value_or(0));
-      QStyleOptionButton option;
-      option.rect = frame;
-      option.text = QString::fromStdString(text);
-      if (type == 3) {
-        option.initFrom(&fCheck);
-        option.rect = frame;
-        room = fCheck.style()->subElementRect(QStyle::SE_CheckBoxContents, &option, &fCheck);
-        font = &fCheckFont;
-      } else if (type == 4) {
-        option.initFrom(&fRadio);
-        option.rect = frame;
-        room = fRadio.style()->subElementRect(QStyle::SE_RadioButtonContents, &option, &fRadio);
-        font = &fRadioFont;
-      } else {
-        option.initFrom(&fPush);
-        option.rect = frame;
-        room = fPush.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &fPush);
-        font = &fPushFont;
-      }
+      Measure(ButtonKind(type), t ? *t : std::string(), rect->size, named);
     } else if (*cls == "NSTextField") {
       if (nib::Flag(d, "editable", false)) return;
       const std::string* s = nib::Str(d, "string");
       const std::string* t = nib::Str(d, "title");
-      text = s && !s->empty() ? *s : t ? *t : std::string();
-      if (text.empty()) return;
-      room = frame;  // a label has no frame nor margin
-      font = &fLabelFont;
+      Measure(Kind::kLabel, s && !s->empty() ? *s : t ? *t : std::string(), rect->size, named);
     } else if (*cls == "NSBox") {
-      if (const std::string* t = nib::Str(d, "title")) text = *t;
-      if (text.empty()) return;
-      QStyleOptionGroupBox option;
-      option.initFrom(&fBox);
-      option.rect = frame;
-      option.text = QString::fromStdString(text);
-      option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
-      const QRect label = fBox.style()->subControlRect(QStyle::CC_GroupBox, &option,
-                                                       QStyle::SC_GroupBoxLabel, &fBox);
-      // The title begins after its indent and ends before the same on the
-      // right, in a row as high as the label's.
-      const int indent = std::max(label.left(), 0);
-      room = QRect(indent, 0, frame.width() - 2 * indent, std::max(label.height(), 0));
-      font = &fBoxFont;
-    } else {
-      return;
+      const std::string* t = nib::Str(d, "title");
+      Measure(Kind::kBox, t ? *t : std::string(), rect->size, named);
+    } else if (*cls == "NSPopUpButton") {
+      const PlistValue* items = d.Find("items");
+      if (!items || !items->AsArray()) return;
+      for (const PlistValue& item : *items->AsArray()) {
+        if (const std::string* t = item.AsString()) Measure(Kind::kPopUp, *t, rect->size, named);
+      }
     }
+  }
+
+ public:
+  // The same of a view shown now: its current title, string or items.
+  void CheckView(NSView& view) {
+    if (view.IsHidden()) return;
+    const NSSize size = view.Frame().size;
+    const auto named = [&](const std::string& text) {
+      return !view.Name().empty() ? view.Name() : view.ClassName() + " \"" + text + "\"";
+    };
+    if (view.DrawsItsOwnFace()) {
+      // its text, if any, is its own drawing's
+    } else if (auto* b = dynamic_cast<NSButton*>(&view)) {
+      Measure(ButtonKind(b->ButtonType()), b->Title(), size, named);
+    } else if (auto* p = dynamic_cast<NSPopUpButton*>(&view)) {
+      for (int i = 0; i < p->NumberOfItems(); ++i) {
+        Measure(Kind::kPopUp, p->ItemTitleAtIndex(i), size, named);
+      }
+    } else if (auto* t = dynamic_cast<NSTextField*>(&view)) {
+      if (!t->IsEditable()) {
+        Measure(Kind::kLabel, t->StringValue().empty() ? t->Title() : t->StringValue(), size,
+                named);
+      }
+    } else if (auto* box = dynamic_cast<NSBox*>(&view)) {
+      Measure(Kind::kBox, box->Title(), size, named);
+    }
+    for (const auto& sub : view.Subviews()) CheckView(*sub);
+    if (auto* scroll = dynamic_cast<NSScrollView*>(&view)) {
+      if (auto doc = scroll->DocumentView()) CheckView(*doc);
+    }
+    if (auto* tabs = dynamic_cast<NSTabView*>(&view)) {
+      for (int i = 0; i < tabs->NumberOfTabViewItems(); ++i) {
+        if (auto tab = tabs->ViewAtIndex(i)) CheckView(*tab);
+      }
+    }
+  }
+
+ private:
+  static Kind ButtonKind(int type) {
+    return type == NSSwitchButton  ? Kind::kCheck
+           : type == NSRadioButton ? Kind::kRadio
+                                   : Kind::kPush;
+  }
+
+  // The room the control's widget leaves its text.
+  QRect Room(Kind kind, const QRect& frame, const QString& text, const QFont** font) {
+    switch (kind) {
+      case Kind::kPush:
+      case Kind::kCheck:
+      case Kind::kRadio: {
+        QWidget& widget = kind == Kind::kCheck   ? static_cast<QWidget&>(fCheck)
+                          : kind == Kind::kRadio ? static_cast<QWidget&>(fRadio)
+                                                 : static_cast<QWidget&>(fPush);
+        const QStyle::SubElement contents = kind == Kind::kCheck   ? QStyle::SE_CheckBoxContents
+                                            : kind == Kind::kRadio ? QStyle::SE_RadioButtonContents
+                                                                   : QStyle::SE_PushButtonContents;
+        *font = kind == Kind::kCheck   ? &fCheckFont
+                : kind == Kind::kRadio ? &fRadioFont
+                                       : &fPushFont;
+        QStyleOptionButton option;
+        option.initFrom(&widget);
+        option.rect = frame;
+        option.text = text;
+        return widget.style()->subElementRect(contents, &option, &widget);
+      }
+      case Kind::kLabel:
+        *font = &fLabelFont;
+        return frame;  // a label has no frame nor margin
+      case Kind::kBox: {
+        *font = &fBoxFont;
+        QStyleOptionGroupBox option;
+        option.initFrom(&fBox);
+        option.rect = frame;
+        option.text = text;
+        option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+        const QRect label = fBox.style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                         QStyle::SC_GroupBoxLabel, &fBox);
+        // The title begins after its indent and ends before the same on the
+        // right, in a row as high as the label's.
+        const int indent = std::max(label.left(), 0);
+        return QRect(indent, 0, frame.width() - 2 * indent, std::max(label.height(), 0));
+      }
+      case Kind::kPopUp: {
+        // The shown item's field: the frame less the arrow and the frame's
+        // margins.
+        *font = &fComboFont;
+        QStyleOptionComboBox option;
+        option.initFrom(&fCombo);
+        option.rect = frame;
+        option.currentText = text;
+        option.subControls = QStyle::SC_All;
+        return fCombo.style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                              QStyle::SC_ComboBoxEditField, &fCombo);
+      }
+    }
+    return frame;
+  }
+
+  void Measure(Kind kind, const std::string& text, NSSize size,
+               const std::function<std::string(const std::string&)>& named) {
+    if (text.empty()) return;
+    const QRect frame(0, 0, int(size.width), int(size.height));
+    const QFont* font = nullptr;
+    const QRect room = Room(kind, frame, QString::fromStdString(text), &font);
     const QFontMetricsF metrics(*font);
-    const bool wraps = font == &fLabelFont && LabelWraps(metrics.height(), room.height());
+    const bool wraps = kind == Kind::kLabel && LabelWraps(metrics.height(), room.height());
     double width = 0;
     int lines = 0;
     for (const QString& paragraph : QString::fromStdString(text).split(QLatin1Char('\n'))) {
@@ -143,12 +226,12 @@ class Checker {
       }
       layout.endLayout();
     }
+    // A pop-up's items show one at a time: each measured a line high.
     const double height = (lines - 1) * metrics.lineSpacing() + metrics.height();
     if (width > room.width() || height > room.height()) {
-      const std::string* name = nib::Str(d, "name");
       TextMisfit m;
       m.nib = fNib;
-      m.control = name ? *name : *cls + " \"" + text + "\"";
+      m.control = named(text);
       m.text = text;
       m.width = width;
       m.height = height;
@@ -164,8 +247,9 @@ class Checker {
   QRadioButton fRadio;
   QLabel fLabel;
   QGroupBox fBox;
+  QComboBox fCombo;
   QFont fPushFont = Measured(fPush), fCheckFont = Measured(fCheck), fRadioFont = Measured(fRadio),
-        fLabelFont = Measured(fLabel), fBoxFont = Measured(fBox);
+        fLabelFont = Measured(fLabel), fBoxFont = Measured(fBox), fComboFont = Measured(fCombo);
 };
 
 }  // namespace
@@ -202,6 +286,13 @@ TextFitResult CheckNibTextFits(const std::string& path) {
   for (const PlistValue& object : *objects->AsArray()) checker.Walk(object);
   result.misfits = std::move(checker.misfits);
   return result;
+}
+
+std::vector<TextMisfit> CheckViewTextFits(NSView& root, const std::string& where) {
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return {};
+  Checker checker(where);
+  checker.CheckView(root);
+  return std::move(checker.misfits);
 }
 
 }  // namespace orv::appkit

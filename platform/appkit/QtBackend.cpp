@@ -145,7 +145,9 @@ NSPoint WindowPoint(QWidget* w, NSView& view, const QPointF& at) {
   // The content view's frame in the window: the toolbar lies above it (and
   // the menu bar above both in Qt's window), so the content's top edge, not
   // the window's, is where its widget's rows start.
-  const QPointF c = w->mapTo(content, at);
+  // (A view of the toolbar is no descendant of the content: both are mapped
+  // through their window.)
+  const QPointF c = content->mapFrom(content->window(), w->mapTo(w->window(), at));
   const NSRect frame = window->ContentView()->Frame();
   return NSPoint{frame.origin.x + std::floor(c.x()),
                  frame.origin.y + frame.size.height - std::floor(c.y())};
@@ -231,7 +233,13 @@ class ViewWidget final : public QWidget {
     fView->MouseEntered(event);
   }
   void leaveEvent(QEvent*) override {
-    if (fView == nullptr || fView->TrackingRects().empty()) return;
+    if (fView == nullptr) return;
+    // A control drawing its own face hears the pointer leave it, as a
+    // button tracking itself does.
+    if (fView->TrackingRects().empty()) {
+      if (fView->DrawsItsOwnFace()) fView->MouseExited(Event(NSMouseExited, QPointF(-1, -1)));
+      return;
+    }
     NSEvent event = Event(NSMouseExited, mapFromGlobal(QCursor::pos()));
     event.SetTrackingNumber(fView->TrackingRects().begin()->first);
     fView->MouseExited(event);
@@ -540,23 +548,28 @@ class QtBackend final : public Backend {
   }
   void Beep() override { QApplication::beep(); }
   bool Drag(NSView& view, NSPoint from, NSPoint to) override {
-    QWidget* w = WidgetOf(view);
-    if (w == nullptr || !w->isVisible()) return false;
-    const double h = view.Bounds().size.height;
-    const auto local = [&](NSPoint p) { return QPointF(p.x, view.IsFlipped() ? p.y : h - p.y); };
-    const auto send = [w](QEvent::Type type, QPointF at, Qt::MouseButton button,
-                          Qt::MouseButtons held) {
-      QMouseEvent e(type, at, w->mapToGlobal(at), button, held, Qt::NoModifier);
-      QApplication::sendEvent(w, &e);
-    };
-    send(QEvent::MouseButtonPress, local(from), Qt::LeftButton, Qt::LeftButton);
+    if (!Press(view, from, true)) return false;
     // The pointer passes through points on the way, as a hand moves it.
     constexpr int kSteps = 4;
     for (int i = 1; i <= kSteps; ++i) {
       const NSPoint p{from.x + (to.x - from.x) * i / kSteps, from.y + (to.y - from.y) * i / kSteps};
-      send(QEvent::MouseMove, local(p), Qt::NoButton, Qt::LeftButton);
+      SendMouse(view, QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton);
     }
-    send(QEvent::MouseButtonRelease, local(to), Qt::LeftButton, Qt::NoButton);
+    return Press(view, to, false);
+  }
+  bool Press(NSView& view, NSPoint at, bool down) override {
+    return down ? SendMouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton)
+                : SendMouse(view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+  }
+  // A pointer event at a point of the view (its coordinates) sent to its
+  // widget; false when the view is not shown.
+  static bool SendMouse(NSView& view, QEvent::Type type, NSPoint p, Qt::MouseButton button,
+                        Qt::MouseButtons held) {
+    QWidget* w = WidgetOf(view);
+    if (w == nullptr || !w->isVisible()) return false;
+    const QPointF at(p.x, view.IsFlipped() ? p.y : view.Bounds().size.height - p.y);
+    QMouseEvent e(type, at, w->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
     return true;
   }
   // A context menu: a popup QMenu at the point, run by Qt until an item is
@@ -584,7 +597,11 @@ class QtBackend final : public Backend {
       }
     };
     fill(menu, &popup);
-    const QPoint local(int(std::floor(at.x)), int(std::floor(window->Frame().size.height - at.y)));
+    // The point in the content's widget (y down from its top edge, which
+    // lies below the toolbar: a point of the bar is above it).
+    const NSRect frame = window->ContentView()->Frame();
+    const QPoint local(int(std::floor(at.x - frame.origin.x)),
+                       int(std::floor(frame.origin.y + frame.size.height - at.y)));
     fPopup = Popup{&popup, &menu, &actions};
     popup.exec(content->mapToGlobal(local));
     fPopup = Popup{};
@@ -870,6 +887,10 @@ void QtBackend::SyncToolbar(NSWindow& window, WindowWidget* w) {
 }
 
 QWidget* QtBackend::Make(NSView& view, QWidget* parent, std::string& kind, QObject* guard) {
+  if (view.DrawsItsOwnFace()) {
+    kind = "view";
+    return new ViewWidget(&view, parent);
+  }
   if (auto* b = dynamic_cast<NSButton*>(&view)) {
     if (b->ButtonType() == NSSwitchButton) {
       kind = "check";
@@ -1052,7 +1073,9 @@ void QtBackend::Fill(NSView& view, QWidget* w) {
   fSyncing = true;
   if (auto* c = dynamic_cast<NSControl*>(&view)) w->setEnabled(c->IsEnabled());
   if (w->toolTip().toStdString() != view.ToolTip()) w->setToolTip(Q(view.ToolTip()));
-  if (auto* b = dynamic_cast<NSButton*>(&view)) {
+  if (view.DrawsItsOwnFace()) {
+    w->update();  // the face follows the control's state
+  } else if (auto* b = dynamic_cast<NSButton*>(&view)) {
     auto* ab = static_cast<QAbstractButton*>(w);
     ab->setText(Q(b->Title()));
     ab->setCheckable(b->ButtonType() == NSSwitchButton || b->ButtonType() == NSRadioButton);

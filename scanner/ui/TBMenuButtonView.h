@@ -19,6 +19,9 @@ class TBMenuButtonView : public NSButton {
   explicit TBMenuButtonView(NSRect frame = {});
   ~TBMenuButtonView() override;
   std::string ClassName() const override { return "TBMenuButtonView"; }
+  // Its artwork and its press, hold and menu are its own (DrawRect and the
+  // mouse methods below), on every backend and inside the toolbar.
+  bool DrawsItsOwnFace() const override { return true; }
 
   // The menu a press and hold shows (none: the button only highlights).
   const std::shared_ptr<NSMenu>& Menu() const { return fMenu; }

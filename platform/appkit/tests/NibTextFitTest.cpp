@@ -1,6 +1,6 @@
 // The titles of nibs fit their controls in DejaVu Sans: every nib the build
 // installs, found when the test runs, and nibs of the test's own with
-// titles at the edge of their room.
+// titles (a pop-up's items) at the edge of their room.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -92,6 +92,12 @@ std::string Control(const std::string& cls, const std::string& name, int width, 
 
 std::string Title(const std::string& t) { return "<key>title</key><string>" + t + "</string>"; }
 
+std::string Items(const std::vector<std::string>& titles) {
+  std::string items = "<key>items</key><array>";
+  for (const std::string& t : titles) items += "<string>" + t + "</string>";
+  return items + "</array>";
+}
+
 std::string Nib(const std::string& subviews) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
          "<key>objects</key><array><dict><key>class</key><string>NSPanel</string>"
@@ -146,6 +152,11 @@ TEST(NibTextFit, ATitleBeyondItsControlsRoomIsNamedWithItsNib) {
            Control("NSButton", "mWidePush", bare + 40, 28, Title(text)),
        {"mPush"}},
       {"a button without a title", Control("NSButton", "mImage", 8, 8, ""), {}},
+      {"a pop-up leaves room for its arrow, each item measured",
+       Control("NSPopUpButton", "mPopUp", bare, 26, Items({"Low", text})) +
+           Control("NSPopUpButton", "mWidePopUp", bare + 40, 26, Items({text, "Low"})) +
+           Control("NSPopUpButton", "mEmptyPopUp", 8, 26, ""),
+       {"mPopUp"}},
       {"a box's title",
        Control("NSBox", "mBox", bare - 1, 80, Title(text)) +
            Control("NSBox", "mWideBox", bare, 80, Title(text)),

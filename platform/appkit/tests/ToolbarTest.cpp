@@ -6,6 +6,7 @@
 // switches clicked through QTest); the configuration autosaved under the
 // identifier and read back by the next toolbar of that identifier.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QMainWindow>
 #include <QTest>
 #include <QToolBar>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/appkit/NSGraphics.h"
 #include "platform/appkit/NSMenu.h"
 #include "platform/appkit/NSSegmentedControl.h"
 #include "platform/appkit/NSToolbar.h"
@@ -24,6 +26,37 @@
 
 namespace orv::appkit::test {
 namespace {
+
+// A button with artwork of its own: grey 200 with a black 4 x 4 square at
+// its bottom left corner (y up), grey 90 while pressed; it hears its
+// presses, releases and the pointer leaving it in window coordinates.
+class FaceButton final : public NSButton {
+ public:
+  FaceButton() : NSButton(NSMakeRect(0, 0, 30, 20)) {}
+  bool DrawsItsOwnFace() const override { return true; }
+  void DrawRect(const NSRect&) override {
+    const double g = pressed ? 90 / 255.0 : 200 / 255.0;
+    NSColor{g, g, g, 1}.Set();
+    NSRectFill(Bounds());
+    NSColor::BlackColor().Set();
+    NSRectFill(NSMakeRect(0, 0, 4, 4));
+  }
+  void MouseDown(const NSEvent& e) override { Heard("down", e, true); }
+  void MouseUp(const NSEvent& e) override { Heard("up", e, false); }
+  void MouseExited(const NSEvent& e) override { Heard("exit", e, false); }
+
+  bool pressed = false;
+  std::vector<std::string> heard;
+  NSPoint downAt{};
+
+ private:
+  void Heard(const char* what, const NSEvent& e, bool press) {
+    heard.push_back(what);
+    if (press) downAt = e.LocationInWindow();
+    pressed = press;
+    SetNeedsDisplay();
+  }
+};
 
 // The delegate and the items' target: three items with segmented views and
 // one plain item; View enabled from one photo, Navigate from two.
@@ -61,6 +94,11 @@ class Controller final : public Responder, public NSToolbarDelegate {
       item->SetMaxSize(control->Frame().size);
     }
     if (id == "NewScan") {
+      if (face) {
+        item->SetView(face);
+        item->SetMinSize(face->Frame().size);
+        item->SetMaxSize(face->Frame().size);
+      }
       item->SetAction("Scan:");
       item->SetMenuFormRepresentation(std::make_shared<NSMenuItem>("New Scan"));
     } else if (!kept.count(id) && id != "View" && id != "Navigate" && id != "Adjust") {
@@ -97,6 +135,7 @@ class Controller final : public Responder, public NSToolbarDelegate {
   std::map<std::string, int> made;
   std::vector<std::string> heard;
   int photos = 0;
+  std::shared_ptr<FaceButton> face;  // New Scan's view, if any
 };
 
 const std::vector<std::string> kDefaults = {"NewScan",  NSToolbarSpaceItemIdentifier, "View",
@@ -109,11 +148,12 @@ struct Scene {
 };
 
 // A toolbar made as the main window makes its own.
-Scene MakeScene(bool autosaves, int photos = 0) {
+Scene MakeScene(bool autosaves, int photos = 0, std::shared_ptr<FaceButton> face = nullptr) {
   Scene s;
   s.window = std::make_shared<NSWindow>(NSMakeRect(100, 100, 500, 300));
   s.window->SetTitle("Scanwise");
   s.controller->photos = photos;
+  s.controller->face = std::move(face);
   s.toolbar = std::make_shared<NSToolbar>(s.window->Title());
   s.toolbar->SetDelegate(s.controller);
   s.toolbar->SetAllowsUserCustomization(true);
@@ -234,6 +274,65 @@ TEST_P(ToolbarTest, ItemsAreValidatedByTheirTarget) {
   // A disabled item's control sends nothing.
   static_cast<NSSegmentedControl&>(*s.toolbar->Items()[2]->View()).ClickSegment(0);
   EXPECT_TRUE(s.controller->heard.empty());
+}
+
+int GreyAt(const Pixels& p, QPoint at) {
+  return p.rgba[(std::size_t(at.y()) * std::size_t(p.width) + std::size_t(at.x())) * 4];
+}
+
+// On Qt an item's view that draws its own face shows that face in the bar
+// (not the platform's button) and takes the mouse as the view does.
+TEST(ToolbarQtTest, AnItemsViewDrawnByItselfShowsItsFaceAndTakesItsMouse) {
+  BackendScope backend(Kind::kQt);
+  auto face = std::make_shared<FaceButton>();
+  Scene s = MakeScene(false, 0, face);
+  ASSERT_EQ(s.toolbar->Items()[0]->View(), face);
+  QWidget* w = WidgetOf(*face);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(BarOf(*s.window)->isAncestorOf(w));
+  EXPECT_EQ(w->size(), QSize(30, 20));
+  EXPECT_EQ(w->toolTip(), "NewScan Tip");
+  // The face's top left and bottom left corners in the window's picture.
+  const QPoint top = w->mapTo(w->window(), QPoint(0, 0));
+  const QPoint bottom = w->mapTo(w->window(), QPoint(0, 19));
+  const auto grey = [&](QPoint at) {
+    DisplayIfNeeded(*s.window);
+    return GreyAt(GrabPixels(*s.window), at);
+  };
+  EXPECT_EQ(grey(top + QPoint(15, 2)), 200);
+  EXPECT_EQ(grey(bottom + QPoint(1, 0)), 0);
+  EXPECT_EQ(grey(bottom + QPoint(4, 0)), 200);
+  EXPECT_EQ(grey(top + QPoint(1, 0)), 200);
+  // A press: the view's own, at its place in the window (above the
+  // content, y up), its pressed face shown; then the release.
+  QTest::mousePress(w, Qt::LeftButton, {}, QPoint(5, 6));
+  EXPECT_EQ(face->heard, std::vector<std::string>{"down"});
+  const QPoint pressedAt = w->mapTo(w->window(), QPoint(5, 6));
+  EXPECT_EQ(face->downAt.x, pressedAt.x());
+  const QWidget* content = WidgetOf(*s.window->ContentView());
+  EXPECT_EQ(face->downAt.y,
+            300 + content->mapTo(content->window(), QPoint(0, 0)).y() - pressedAt.y());
+  EXPECT_EQ(grey(top + QPoint(15, 2)), 90);
+  QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(5, 6));
+  EXPECT_EQ(face->heard, (std::vector<std::string>{"down", "up"}));
+  EXPECT_EQ(grey(top + QPoint(15, 2)), 200);
+  // The pointer leaving it.
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(w, &leave);
+  EXPECT_EQ(face->heard.back(), "exit");
+  // A context menu of it shows at its point in the window, which lies in
+  // the bar above the content.
+  auto menu = std::make_shared<NSMenu>("Sources");
+  menu->AddItem(std::make_shared<NSMenuItem>("Photos", "", ""));
+  QPoint shownAt(-1, -1);
+  PerformOnMainThread([&] {
+    if (QWidget* popup = QApplication::activePopupWidget()) shownAt = popup->pos();
+    AnswerContextMenu(std::nullopt);
+  });
+  NSMenu::PopUpContextMenu(menu, NSEvent(NSLeftMouseUp, face->downAt), *face);
+  EXPECT_EQ(shownAt, w->mapToGlobal(QPoint(5, 6)));
+  // No plain item's button stands in for it.
+  EXPECT_TRUE(w->findChildren<QAbstractButton*>().isEmpty());
 }
 
 // Clicks the palette's button of that name (on Qt its widget through QTest).

@@ -4,19 +4,30 @@
 // restart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/appkit/Backend.h"
+#include "platform/appkit/NSApplication.h"
+#include "platform/appkit/NSGraphics.h"
 #include "platform/appkit/NSImage.h"
 #include "platform/appkit/NSMenu.h"
 #include "platform/appkit/NSSegmentedControl.h"
 #include "platform/appkit/NSToolbar.h"
 #include "platform/appkit/NSWindow.h"
+#include "platform/appkit/NibTextFit.h"
+#include "platform/foundation/NSRunLoop.h"
 #include "scanner/ui/Controller.h"
 #include "scanner/ui/TBMenuButtonView.h"
 #include "scanner/ui/tests/ControllerScope.h"
+#include "tests/support/scan/FakeClock.h"
 #include "tests/support/scanui/RecordingKivra.h"
 
 namespace {
@@ -352,6 +363,190 @@ TEST_F(ToolbarTest, ACustomisedToolbarIsKeptAcrossARestart) {
   controller->ApplicationWillTerminate();
   Relaunch({});
   EXPECT_EQ(Bar().ItemIdentifiers(), customised);
+}
+
+// The same window on Qt (offscreen): the New Scan item is the menu
+// button's own drawing at its place in the bar, and a press on it through
+// Qt's pointer gives the item's action when let go at once, the New Scan
+// menu when held (the menu takes the release, as the recording row has it),
+// the hold on a fake clock.
+class ToolbarQtTest : public ToolbarTest {
+ protected:
+  ToolbarQtTest() {
+    env.Set("QT_QPA_PLATFORM", "offscreen");
+    orv::appkit::UseBackend(orv::appkit::MakeQtBackend());
+    recording = nullptr;
+  }
+  orv_test::FakeClock clock;
+  // How many of the face's drawn pixels (not white) the bar shows other
+  // than drawn, at the button's place; `drawn` counts them. The face is
+  // drawn over white, the bar over its own grey: a pixel may differ by what
+  // lies below the artwork's soft edges, no more.
+  int Misses(TBMenuButtonView& button, int* drawn) const {
+    orv::appkit::DisplayIfNeeded(*controller->MainWindow());
+    const orv::appkit::Pixels bar = orv::appkit::GrabPixels(*Bar().View());
+    const orv::appkit::Pixels face = orv::appkit::DrawView(button);
+    const auto at = [](const orv::appkit::Pixels& p, int x, int y) {
+      return &p.rgba[(std::size_t(y) * std::size_t(p.width) + std::size_t(x)) * 4];
+    };
+    const int below = 255 - int(*std::min_element(at(bar, 1, 1), at(bar, 1, 1) + 3));
+    const int left = int(std::lround(button.Frame().origin.x)),
+              top = int(std::lround(button.Frame().origin.y));
+    int misses = 0;
+    *drawn = 0;
+    for (int y = 0; y < face.height; ++y) {
+      for (int x = 0; x < face.width; ++x) {
+        const unsigned char* f = at(face, x, y);
+        if (f[0] == 255 && f[1] == 255 && f[2] == 255) continue;
+        ++*drawn;
+        const unsigned char* b = at(bar, left + x, top + y);
+        for (int c = 0; c < 3; ++c) {
+          if (std::abs(int(f[c]) - int(b[c])) > below + 1) {
+            ++misses;
+            break;
+          }
+        }
+      }
+    }
+    return misses;
+  }
+};
+
+TEST_F(ToolbarQtTest, TheNewScanItemIsTheMenuButtonsDrawingAndTakesItsPresses) {
+  const struct Row {
+    const char* name;
+    bool held;
+    std::int32_t source;  // after it
+  } rows[] = {{"clicked", false, 0}, {"held", true, 1}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Relaunch({});
+    auto button = ViewOf<TBMenuButtonView>("NewScan");
+    ASSERT_TRUE(button);
+    ASSERT_EQ(button->Superview(), Bar().View());
+    const NSSize size = button->Frame().size;
+    int drawn = 0;
+    EXPECT_EQ(Misses(*button, &drawn), 0);
+    EXPECT_GT(drawn, int(size.width * size.height) / 4);
+    // Pressed: the pressed artwork.
+    const NSPoint at{size.width / 2, size.height / 2};
+    if (r.held) orv::appkit::AnswerNextContextMenu(std::string("New Scan Documents Item"));
+    ASSERT_TRUE(orv::appkit::PressInView(*button, at));
+    EXPECT_TRUE(button->Highlighted());
+    EXPECT_EQ(Misses(*button, &drawn), 0);
+    if (!r.held) {
+      ASSERT_TRUE(orv::appkit::ReleaseInView(*button, at));
+    }
+    // The hold delay passes on the one clock, the loop running.
+    NSRunLoop::MainRunLoop()->RunUntilDate(NSDate::DateWithTimeIntervalSinceNow(1.0));
+    EXPECT_FALSE(button->Highlighted());
+    EXPECT_FALSE(button->MenuPending());
+    EXPECT_EQ(controller->m_currentSource, r.source);
+    // Both start a preview: the item's action or the source's change.
+    EXPECT_EQ(Engine()->Calls("Preview").size(), 1u);
+    for (const auto& item : controller->scanProfilesMenu()->Items()) {
+      EXPECT_TRUE(item->IsEnabled()) << item->Title();
+    }
+    EXPECT_EQ(Misses(*button, &drawn), 0);
+  }
+}
+
+// The "Display" table of the application's bundle, key and English text,
+// the longest keys first.
+std::vector<std::pair<std::string, std::string>> DisplayTable() {
+  std::ifstream in(std::string(ORV_SCANWISE_RESOURCES) + "/en.lproj/Display.strings");
+  std::vector<std::pair<std::string, std::string>> table;
+  std::string line;
+  while (std::getline(in, line)) {
+    // "KEY" = "TEXT";
+    const auto q = [&](std::size_t from) { return line.find('"', from); };
+    const std::size_t a = q(0), b = a == std::string::npos ? a : q(a + 1);
+    const std::size_t c = b == std::string::npos ? b : q(b + 1);
+    const std::size_t d = c == std::string::npos ? c : q(c + 1);
+    if (d == std::string::npos) continue;
+    table.emplace_back(line.substr(a + 1, b - a - 1), line.substr(c + 1, d - c - 1));
+  }
+  std::stable_sort(table.begin(), table.end(),
+                   [](const auto& x, const auto& y) { return x.first.size() > y.first.size(); });
+  return table;
+}
+
+// A text as the application shows it: a test has no main bundle, so the
+// window writes each localised piece as its key; each key standing as
+// whole words becomes the bundle's text.
+std::string InEnglish(const std::string& text,
+                      const std::vector<std::pair<std::string, std::string>>& table) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    bool replaced = false;
+    if (i == 0 || text[i - 1] == ' ') {
+      for (const auto& [key, english] : table) {
+        const std::size_t end = i + key.size();
+        if (text.compare(i, key.size(), key) == 0 && (end == text.size() || text[end] == ' ')) {
+          out += english;
+          i = end;
+          replaced = true;
+          break;
+        }
+      }
+    }
+    if (!replaced) out += text[i++];
+  }
+  return out;
+}
+
+// The window's texts and titles below `view` as the application shows them.
+void ShowInEnglish(NSView& view, const std::vector<std::pair<std::string, std::string>>& table) {
+  if (auto* t = dynamic_cast<NSTextField*>(&view); t && !t->IsEditable()) {
+    t->SetStringValue(InEnglish(t->StringValue(), table));
+  } else if (auto* p = dynamic_cast<NSPopUpButton*>(&view)) {
+    for (int i = 0; i < p->NumberOfItems(); ++i) {
+      p->ItemAtIndex(i)->SetTitle(InEnglish(p->ItemTitleAtIndex(i), table));
+    }
+  } else if (auto* b = dynamic_cast<NSButton*>(&view)) {
+    b->SetTitle(InEnglish(b->Title(), table));
+  }
+  for (const auto& sub : view.Subviews()) ShowInEnglish(*sub, table);
+}
+
+// The window's texts fit their frames on Qt in DejaVu Sans at the longest
+// figures it writes: each unit at the widest a selection gets (the whole
+// bed at 400 %, in pixels at 1200 dpi), the image size's widest number with
+// each unit word, a four-digit scale, a two-digit count; and every item of
+// its pop-ups, the output types as the window titles them.
+TEST_F(ToolbarQtTest, TheWindowsTextsFitAtTheLongestFiguresItWrites) {
+  const struct Row {
+    const char* name;
+    double units, width, height, megabytes;
+  } rows[] = {
+      {"inches", 1, 34, 46.8, 0.99999},
+      {"centimetres", 2, 86.36, 118.87, 999.99},
+      {"points", 3, 2448, 3369.6, 999990},
+      {"pixels", 4, 40800, 56160, 999990000},
+      {"no unit word", 9, 40800.55, 56160.55, 999.99},
+  };
+  const auto table = DisplayTable();
+  ASSERT_FALSE(table.empty());
+  EXPECT_EQ(InEnglish("Dimension 1.00 x 2.00 Centimeters", table), "Output: 1.00 x 2.00 cm");
+  Relaunch({});
+  NSWindow& window = *controller->MainWindow();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Engine()->values["OutputUnits"] = r.units;
+    Engine()->values["SelectionWidth"] = r.width;
+    Engine()->values["SelectionHeight"] = r.height;
+    Engine()->values["ImageSize"] = r.megabytes;
+    Engine()->values["PercentScale"] = 1000;
+    Engine()->values["NumberOfPhotos"] = 99;
+    Engine()->values["MultiPhotoEnabled"] = 1;
+    controller->UpdateUIControls(NSNotification{});
+    controller->UpdateAcceptButton(NSNotification{});
+    ShowInEnglish(*window.ContentView(), table);
+    for (const orv::appkit::TextMisfit& m :
+         orv::appkit::CheckViewTextFits(*window.ContentView(), "the main window")) {
+      ADD_FAILURE() << m.Describe();
+    }
+  }
 }
 
 }  // namespace
