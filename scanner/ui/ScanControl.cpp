@@ -260,8 +260,8 @@ void ScanControl::Shutdown() {
     m_pTimer->Invalidate();
     m_pTimer.reset();
   }
-  m_buffer.clear();
-  m_buffer.shrink_to_fit();
+  // A view still holding the last image keeps its pixels.
+  m_buffer = std::make_shared<std::vector<std::uint8_t>>();
   m_imageRef.reset();
   m_sink.reset();
   mSA = nullptr;
@@ -277,22 +277,24 @@ void ScanControl::CreateGCImageWidthHeightBitCount(std::uint32_t bytes, std::int
                                                    std::uint16_t bitsPerPixel) {
   if (m_bIgnorePreview || gsKivraPtr == nullptr) return;
   try {
-    if (m_buffer.size() != bytes) {
-      std::vector<std::uint8_t>().swap(m_buffer);
-      m_buffer.resize(bytes);
+    if (m_buffer->size() != bytes) {
+      m_imageRef.reset();
+      m_buffer = std::make_shared<std::vector<std::uint8_t>>();
+      m_buffer->resize(bytes);
     }
   } catch (const std::bad_alloc&) {
-    std::vector<std::uint8_t>().swap(m_buffer);
+    m_buffer = std::make_shared<std::vector<std::uint8_t>>();
     m_imageRef.reset();
     m_Width = m_Height = 0;
     ATLTRACE("ScanControl: no memory for a preview of %u bytes\n", bytes);
     return;
   }
-  std::memset(m_buffer.data(), 0xFF, m_buffer.size());
+  std::memset(m_buffer->data(), 0xFF, m_buffer->size());
   m_Width = width;
   m_Height = height;
   auto image = std::make_shared<PreviewImage>();
-  image->data = m_buffer.data();
+  image->data = m_buffer->data();
+  image->storage = m_buffer;
   image->width = width;
   image->height = height;
   image->rgb = bitsPerPixel == 24;
@@ -308,13 +310,13 @@ void ScanControl::CreateGCImageWidthHeightBitCount(std::uint32_t bytes, std::int
 void ScanControl::UpdateViewNumberOfLinesLineLength(const std::uint8_t* data, std::int32_t lines,
                                                     std::int32_t bytesPerLine) {
   if (m_bIgnorePreview || gsKivraPtr == nullptr) return;
-  const std::int64_t size = std::int64_t(m_buffer.size());
+  const std::int64_t size = std::int64_t(m_buffer->size());
   const std::int64_t batch = std::int64_t(lines) * bytesPerLine;
   // No image (its allocation failed): nothing is copied.
   if (m_imageRef && size >= batch + m_TotalBytes) {
     for (std::int32_t i = 0; i < lines; ++i) {
       const std::int64_t at = size - m_TotalBytes - std::int64_t(i + 1) * bytesPerLine;
-      std::memcpy(m_buffer.data() + at, data + std::int64_t(i) * bytesPerLine,
+      std::memcpy(m_buffer->data() + at, data + std::int64_t(i) * bytesPerLine,
                   std::size_t(bytesPerLine));
     }
   }
@@ -328,7 +330,7 @@ void ScanControl::UpdateViewNumberOfLinesLineLength(const std::uint8_t* data, st
 }
 
 void ScanControl::ClearViewArea() {
-  std::memset(m_buffer.data(), 0xFF, m_buffer.size());
+  std::memset(m_buffer->data(), 0xFF, m_buffer->size());
   m_pHeaderInfo->PutImageRef(nullptr);
   m_pHeaderInfo->PutLineStart(0);
   m_pHeaderInfo->PutLineEnd(m_Height);

@@ -36,9 +36,13 @@ inline constexpr HRESULT kNoEngine = static_cast<HRESULT>(0x80000008u);
 // The preview over the facade's buffer (the image the Mac draws from a
 // direct-access data provider): read in place, never copied; drawn as the
 // AppKit layer's buffer image.
+// The preview's pixels are shared by the facade that fills them and every
+// view that drew them last: `data` points into `storage`, which lives as
+// long as the last of them (a view may repaint after the engine went).
 struct PreviewImage : orv::appkit::BufferImage {
   std::int32_t bitsPerComponent = 0;
   bool rgb = false;
+  std::shared_ptr<const std::vector<std::uint8_t>> storage;
 };
 
 class ScanHeaderInfo : public NSObject {
@@ -208,7 +212,7 @@ class ScanControl : public NSObject {
                                          std::int32_t bytesPerLine);
   void ClearViewArea();
   void ScanEnded();
-  const std::vector<std::uint8_t>& Buffer() const { return m_buffer; }
+  const std::vector<std::uint8_t>& Buffer() const { return *m_buffer; }
   std::shared_ptr<const PreviewImage> ImageRef() const { return m_imageRef; }
 
   // The device question: posts "GetDeviceNotification"; the answer given
@@ -237,7 +241,8 @@ class ScanControl : public NSObject {
   std::shared_ptr<ErrorInfo> m_pErrorInfo;
   std::shared_ptr<const PreviewImage> m_imageRef;
   std::shared_ptr<NSTimer> m_pTimer;
-  std::vector<std::uint8_t> m_buffer;  // m_pBuf, m_BufSize
+  std::shared_ptr<std::vector<std::uint8_t>> m_buffer =
+      std::make_shared<std::vector<std::uint8_t>>();  // m_pBuf, m_BufSize
   std::int32_t m_Width = 0;
   std::int32_t m_Height = 0;
   std::int32_t m_TotalBytes = 0;

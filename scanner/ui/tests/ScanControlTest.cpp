@@ -288,6 +288,30 @@ TEST_F(ScanControlTest, ImageEventsFillTheBufferFromItsEnd) {
           "UpdateThermometerNotification " + std::to_string((40 << 16) | 3)}));
 }
 
+// A view keeps drawing the image it was handed after the engine went (a
+// repaint after quit) or moved on to a preview of another size.
+TEST_F(ScanControlTest, AViewsImageKeepsItsPixelsAfterTheFacadeLetsThemGo) {
+  for (const bool shutdown : {true, false}) {
+    SCOPED_TRACE(shutdown ? "after the shutdown" : "after a preview of another size");
+    control->Startup();
+    std::vector<std::uint8_t> header = Header(100, 50, 24, 15000);
+    mSA->ImageCallback(1, 0, 0, std::int32_t(header.size()), header.data());
+    std::vector<std::uint8_t> lines(300, 7);
+    mSA->ImageCallback(2, 0, 0, 300, lines.data());
+    const std::shared_ptr<const PreviewImage> held = control->ImageRef();
+    ASSERT_TRUE(held);
+    if (shutdown) {
+      control->Shutdown();
+    } else {
+      std::vector<std::uint8_t> other = Header(200, 100, 24, 60000);
+      mSA->ImageCallback(1, 0, 0, std::int32_t(other.size()), other.data());
+    }
+    for (std::size_t i = 0; i < 32; ++i) ASSERT_EQ(held->data[i], 0xFF) << i;
+    EXPECT_EQ(held->data[15000 - 1], 7);
+    if (!shutdown) control->Shutdown();
+  }
+}
+
 // A picture ends once: on an empty band or on the end of the engine's pass;
 // an erased window ends it without a notice.
 TEST_F(ScanControlTest, APictureEndsOnceOnAnEmptyBandOrTheEndOfThePass) {
