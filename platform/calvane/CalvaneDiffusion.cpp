@@ -355,15 +355,53 @@ void DiffuseRow(DyeState& d, const uint8_t* src, const uint32_t* map, uint32_t w
            : DiffuseRowT<false, false>(d, src, map, w, rightToLeft, out);
 }
 
+namespace {
+
+// The dyes' error rows into the joint rows' lanes (kIn) or back, `n` dyes
+// (a lane without one reads 0), pixel by pixel: a lane's four entries at
+// once.
+template <bool kIn, unsigned N>
+void MoveErrors(JointRows& j, DyeState* const dyes[], uint32_t w) {
+  constexpr unsigned L = JointRows::kLanes;
+  int32_t* own[L] = {};
+  for (unsigned l = 0; l < N; ++l) own[l] = dyes[l]->errCur.data() + 1;
+  int32_t* lanes = j.cur.data() + L;
+  for (uint32_t x = 0; x < w; ++x, lanes += L) {
+    if constexpr (kIn) {
+      Lanes v = {};
+      for (unsigned l = 0; l < N; ++l) v[l] = own[l][x];
+      std::memcpy(lanes, &v, sizeof v);
+    } else {
+      Lanes v;
+      std::memcpy(&v, lanes, sizeof v);
+      for (unsigned l = 0; l < N; ++l) own[l][x] = v[l];
+    }
+  }
+}
+
+template <bool kIn>
+void MoveErrors(JointRows& j, DyeState* const dyes[], unsigned n, uint32_t w) {
+  switch (n) {
+    case 1:
+      return MoveErrors<kIn, 1>(j, dyes, w);
+    case 2:
+      return MoveErrors<kIn, 2>(j, dyes, w);
+    case 3:
+      return MoveErrors<kIn, 3>(j, dyes, w);
+    default:
+      return MoveErrors<kIn, 4>(j, dyes, w);
+  }
+}
+
+}  // namespace
+
 void JointBegin(JointRows& j, DyeState* const dyes[], unsigned n, uint32_t w) {
   constexpr unsigned L = JointRows::kLanes;
   const size_t entries = size_t(w + 2) * L;
   for (auto* row : {&j.cur, &j.next})
     if (row->size() < entries) row->resize(entries);
-  std::fill(j.cur.begin(), j.cur.begin() + entries, 0);
-  for (unsigned l = 0; l < n; ++l)
-    for (uint32_t x = 0; x < w; ++x) j.cur[L * (x + 1) + l] = dyes[l]->errCur[x + 1];
-  j.white.assign(w, 0);
+  MoveErrors<true>(j, dyes, n, w);  // every lane of every pixel; no row reads the spares
+  if (j.white.size() < w) j.white.assign(w, 0);  // never written
   j.spare.resize((w + 7) / 8);
   for (unsigned l = 0; l < L; ++l)
     for (unsigned v = 0; v < 256; ++v)
@@ -421,10 +459,8 @@ void DiffuseJointRow(JointRows& j, DyeState* const[], unsigned n, const uint8_t*
 }
 
 void JointEnd(JointRows& j, DyeState* const dyes[], unsigned n, uint32_t w) {
-  constexpr unsigned L = JointRows::kLanes;
   for (unsigned l = 0; l < n; ++l) dyes[l]->errZero = false;
-  for (unsigned l = 0; l < n; ++l)
-    for (uint32_t x = 0; x < w; ++x) dyes[l]->errCur[x + 1] = j.cur[L * (x + 1) + l];
+  MoveErrors<false>(j, dyes, n, w);
 }
 
 uint8_t* AppendRow(DyeState& d, uint16_t size) {
