@@ -194,7 +194,18 @@ void DiffuseTwoLevelRow(DyeState& d, const uint8_t* src, const uint32_t* map, ui
 // pixel's tones are its four lanes' table entries joined; its dot sets the
 // bit of its place in its byte.  The row's first pixel writes the spare
 // entry before it in the row below, which no row reads.
-template <bool kRightToLeft>
+//
+// A pixel waits on the one before it only through 7/16 of that pixel's
+// error, and each vector step in that chain costs its full latency, so the
+// chain is kept short.  The 7/16, 7 v - 7 * 4095 if it dotted (v the
+// pixel's value, in sixteenths), is carried as 7 v (`seven`) and the dot:
+// the dot's part is taken by choosing between two sums made in advance, and
+// 7 v is, with kMultiply (AVX2, which multiplies lanes in one step), v times
+// 7 (0 in a white lane), and in the baseline (which cannot) 8 v - v from
+// two shifts of the sum.  The dot needs no white test: an error is at most
+// 2047 either way, so a white pixel's sum (sixteenths of at most 16 errors)
+// stays below 2048 * 16.
+template <bool kRightToLeft, bool kMultiply>
 [[gnu::always_inline]] inline void DiffuseJointRowT(JointRows& j, const uint8_t* const src[],
                                                     uint32_t w, uint8_t* const out[]) {
   constexpr int L = JointRows::kLanes;
@@ -206,17 +217,19 @@ template <bool kRightToLeft>
                                     {2, 2, 2, 2},         {1, 1, 1, 1}};
   const int32_t* cur = j.cur.data() + L;
   int32_t* next = j.next.data() + L;
-  Lanes right = {};  // 7/16 of the previous pixel's error, in sixteenths
-  Lanes p1 = {};     // the previous pixel's error
+  // 7/16 of the previous pixel's error, in sixteenths, is seven - (dot ? 7 * 4095 : 0).
+  Lanes seven = {};
+  Lanes dot = {};  // the previous pixel's dots: all ones, or 0
+  Lanes p1 = {};   // the previous pixel's error
   // The entry below the previous pixel as far as it is known: 1/16 of the
   // error before it and 5/16 of its own; the next pixel adds its 3/16.
   Lanes a = {};
   Lanes acc = {};  // bits of the current bytes
-  const bool whiteIsZero = j.tones[0][0][0] == 0 && j.tones[1][0][1] == 0 &&
-                           j.tones[2][0][2] == 0 && j.tones[3][0][3] == 0;
+  const bool whiteIsZero =
+      j.tones[0][0] == 0 && j.tones[1][0] == 0 && j.tones[2][0] == 0 && j.tones[3][0] == 0;
   // The tables and rows held apart from the arrays, which the stores below
   // could otherwise overwrite as far as the compiler knows.
-  const Lanes* const tones = j.tones[0];  // the four tables one after the other
+  const uint64_t* const tones = j.tones[0];  // the four tables one after the other
   const uint8_t *const src0 = src[0], *const src1 = src[1], *const src2 = src[2],
                        *const src3 = src[3];
   // Inlined at each of its uses: called, it kept the carried errors in
@@ -224,19 +237,35 @@ template <bool kRightToLeft>
   // `bit` is the dot's bit in its byte; null in a whole byte, whose dots
   // are shifted in, in the row's direction, without a constant for each place.
   const auto step = [&](ptrdiff_t x, const Lanes* bit) __attribute__((always_inline)) {
-    // The tones in sixteenths: t + ((c + right) >> 4) is (16 t + c + right) >> 4,
-    // whose first sum waits for no other pixel.
-    const Lanes t16 = (tones[src0[x]] | tones[256 + src1[x]]) |
-                      (tones[2 * 256 + src2[x]] | tones[3 * 256 + src3[x]]);
+    // The tones in sixteenths, four 16-bit parts joined in a general
+    // register, then widened to the lanes.
+    const uint64_t joined = (tones[src0[x]] | tones[256 + src1[x]]) |
+                            (tones[2 * 256 + src2[x]] | tones[3 * 256 + src3[x]]);
+    const Halves halves = {joined, 0};
+    Words parts;
+    std::memcpy(&parts, &halves, sizeof parts);
+    const Words widened = __builtin_shufflevector(parts, Words{}, 0, 8, 1, 9, 2, 10, 3, 11);
+    Lanes t16;
+    std::memcpy(&t16, &widened, sizeof t16);
     Lanes c;
     std::memcpy(&c, cur + L * x, sizeof c);
     const Lanes inked = t16 > 0;  // all ones, or 0 (white): tones are never negative
-    const Lanes sum = t16 + c + right;
-    const Lanes v = (sum >> 4) & inked;            // white: 0
-    const Lanes dot = (sum >= 2048 * 16) & inked;  // v >= 2048: all ones, or 0
+    // t + ((c + right) >> 4) is (16 t + c + right) >> 4, whose first sum
+    // waits for no other pixel.
+    const Lanes base = t16 + c;
+    Lanes sum, v;
+    if constexpr (kMultiply) {
+      sum = (dot ? base - 7 * 4095 : base) + seven;
+      const Lanes s4 = sum >> 4;
+      seven = s4 * (inked & 7);
+      v = s4 & inked;  // white: 0
+    } else {
+      sum = (base - (dot & (7 * 4095))) + seven;
+      v = (sum >> 4) & inked;
+      seven = ((sum >> 1) & (inked & -8)) - v;  // 8 v - v
+    }
+    dot = sum >= 2048 * 16;  // v >= 2048: all ones, or 0
     const Lanes e = v - (dot & 4095);
-    // 7/16 of e to the right from v, sooner than from e.
-    right = ((v << 3) - v) - (dot & (7 * 4095));
     const Lanes e2 = e << 1, e3 = e2 + e;
     const Lanes below = a + e3;
     std::memcpy(next + L * (x - dir), &below, sizeof below);
@@ -264,7 +293,7 @@ template <bool kRightToLeft>
     std::memcpy(next + L * first, &p1, sizeof p1);
     const Lanes zero = {};
     for (ptrdiff_t i = 1; i < 7; ++i) std::memcpy(next + L * (x + i), &zero, sizeof zero);
-    right = p1 = a = zero;
+    seven = dot = p1 = a = zero;
     put(x);
     return true;
   };
@@ -326,43 +355,112 @@ void DiffuseRow(DyeState& d, const uint8_t* src, const uint32_t* map, uint32_t w
            : DiffuseRowT<false, false>(d, src, map, w, rightToLeft, out);
 }
 
+namespace {
+
+// The dyes' error rows into the joint rows' lanes (kIn) or back, `n` dyes
+// (a lane without one reads 0), pixel by pixel: a lane's four entries at
+// once.
+template <bool kIn, unsigned N>
+void MoveErrors(JointRows& j, DyeState* const dyes[], uint32_t w) {
+  constexpr unsigned L = JointRows::kLanes;
+  int32_t* own[L] = {};
+  for (unsigned l = 0; l < N; ++l) own[l] = dyes[l]->errCur.data() + 1;
+  int32_t* lanes = j.cur.data() + L;
+  for (uint32_t x = 0; x < w; ++x, lanes += L) {
+    if constexpr (kIn) {
+      Lanes v = {};
+      for (unsigned l = 0; l < N; ++l) v[l] = own[l][x];
+      std::memcpy(lanes, &v, sizeof v);
+    } else {
+      Lanes v;
+      std::memcpy(&v, lanes, sizeof v);
+      for (unsigned l = 0; l < N; ++l) own[l][x] = v[l];
+    }
+  }
+}
+
+template <bool kIn>
+void MoveErrors(JointRows& j, DyeState* const dyes[], unsigned n, uint32_t w) {
+  switch (n) {
+    case 1:
+      return MoveErrors<kIn, 1>(j, dyes, w);
+    case 2:
+      return MoveErrors<kIn, 2>(j, dyes, w);
+    case 3:
+      return MoveErrors<kIn, 3>(j, dyes, w);
+    default:
+      return MoveErrors<kIn, 4>(j, dyes, w);
+  }
+}
+
+}  // namespace
+
 void JointBegin(JointRows& j, DyeState* const dyes[], unsigned n, uint32_t w) {
   constexpr unsigned L = JointRows::kLanes;
   const size_t entries = size_t(w + 2) * L;
   for (auto* row : {&j.cur, &j.next})
     if (row->size() < entries) row->resize(entries);
-  std::fill(j.cur.begin(), j.cur.begin() + entries, 0);
-  for (unsigned l = 0; l < n; ++l)
-    for (uint32_t x = 0; x < w; ++x) j.cur[L * (x + 1) + l] = dyes[l]->errCur[x + 1];
-  j.white.assign(w, 0);
+  MoveErrors<true>(j, dyes, n, w);  // every lane of every pixel; no row reads the spares
+  if (j.white.size() < w) j.white.assign(w, 0);  // never written
   j.spare.resize((w + 7) / 8);
   for (unsigned l = 0; l < L; ++l)
-    for (unsigned v = 0; v < 256; ++v) {
-      j.tones[l][v] = Lanes{};
-      if (l < n) j.tones[l][v][l] = 16 * dyes[l]->lut[v];
-    }
+    for (unsigned v = 0; v < 256; ++v)
+      j.tones[l][v] = l < n ? uint64_t(16 * dyes[l]->lut[v]) << (16 * l) : 0;
 }
 
-// Built for the baseline and for AVX2 (chosen when the program loads): the
-// same integer lanes either way, with fewer register copies on AVX2.
-ORV_CALVANE_CLONES void DiffuseJointRow(JointRows& j, DyeState* const[], unsigned n,
-                                        const uint8_t* const src[], uint32_t w, bool rightToLeft,
-                                        uint8_t* const out[]) {
+namespace {
+
+// A lane without a dye reads white and writes aside.
+template <bool kMultiply>
+[[gnu::always_inline]] inline void DiffuseJointRowN(JointRows& j, unsigned n,
+                                                    const uint8_t* const src[], uint32_t w,
+                                                    bool rightToLeft, uint8_t* const out[]) {
   const uint8_t* srcs[JointRows::kLanes];
   uint8_t* outs[JointRows::kLanes];
   for (unsigned l = 0; l < JointRows::kLanes; ++l) {
     srcs[l] = l < n ? src[l] : j.white.data();
     outs[l] = l < n ? out[l] : j.spare.data();
   }
-  rightToLeft ? DiffuseJointRowT<true>(j, srcs, w, outs)
-              : DiffuseJointRowT<false>(j, srcs, w, outs);
+  rightToLeft ? DiffuseJointRowT<true, kMultiply>(j, srcs, w, outs)
+              : DiffuseJointRowT<false, kMultiply>(j, srcs, w, outs);
+}
+
+ORV_CALVANE_AVX2 void DiffuseJointRowAVX2(JointRows& j, unsigned n, const uint8_t* const src[],
+                                          uint32_t w, bool rightToLeft, uint8_t* const out[]) {
+  DiffuseJointRowN<true>(j, n, src, w, rightToLeft, out);
+}
+
+void DiffuseJointRowBaseline(JointRows& j, unsigned n, const uint8_t* const src[], uint32_t w,
+                             bool rightToLeft, uint8_t* const out[]) {
+  DiffuseJointRowN<false>(j, n, src, w, rightToLeft, out);
+}
+
+}  // namespace
+
+bool JointBuildRuns(JointBuild build) {
+#if defined(ORV_CALVANE_NO_CLONES)
+  (void)build;
+  return true;  // the AVX2 function is baseline code too
+#else
+  return build == JointBuild::kBaseline || HaveAVX2();
+#endif
+}
+
+void DiffuseJointRowWith(JointBuild build, JointRows& j, unsigned n, const uint8_t* const src[],
+                         uint32_t w, bool rightToLeft, uint8_t* const out[]) {
+  build == JointBuild::kAVX2 ? DiffuseJointRowAVX2(j, n, src, w, rightToLeft, out)
+                             : DiffuseJointRowBaseline(j, n, src, w, rightToLeft, out);
+}
+
+void DiffuseJointRow(JointRows& j, DyeState* const[], unsigned n, const uint8_t* const src[],
+                     uint32_t w, bool rightToLeft, uint8_t* const out[]) {
+  DiffuseJointRowWith(HaveAVX2() ? JointBuild::kAVX2 : JointBuild::kBaseline, j, n, src, w,
+                      rightToLeft, out);
 }
 
 void JointEnd(JointRows& j, DyeState* const dyes[], unsigned n, uint32_t w) {
-  constexpr unsigned L = JointRows::kLanes;
   for (unsigned l = 0; l < n; ++l) dyes[l]->errZero = false;
-  for (unsigned l = 0; l < n; ++l)
-    for (uint32_t x = 0; x < w; ++x) dyes[l]->errCur[x + 1] = j.cur[L * (x + 1) + l];
+  MoveErrors<false>(j, dyes, n, w);
 }
 
 uint8_t* AppendRow(DyeState& d, uint16_t size) {

@@ -152,8 +152,11 @@ struct DyeState {
 };
 
 // Four 32-bit lanes, in the build's baseline (the compiler's generic
-// vectors, no instruction set's own calls).
+// vectors, no instruction set's own calls); the same 128 bits as eight
+// 16-bit parts, or two 64-bit halves.
 typedef int32_t Lanes __attribute__((vector_size(16)));
+typedef uint16_t Words __attribute__((vector_size(16)));
+typedef uint64_t Halves __attribute__((vector_size(16)));
 
 // Up to four two-level dyes diffused together, a dye in each of four lanes:
 // entry x of a row is at [4 * x + lane], with one spare entry each side.
@@ -162,9 +165,10 @@ struct JointRows {
   static constexpr unsigned kLanes = 4;
   std::vector<int32_t> cur, next;
   std::vector<uint8_t> white, spare;  // a lane without a dye reads white, writes aside
-  // The tone tables of the lanes' dyes in sixteenths, each in its lane (0
-  // in the others), so that a pixel's tones are four loads joined.
-  Lanes tones[kLanes][256];
+  // The tone tables of the lanes' dyes in sixteenths (at most 16 * 4095),
+  // each in its lane's 16 bits (0 in the others), so that a pixel's tones
+  // are four loads joined.
+  uint64_t tones[kLanes][256];
 };
 
 enum class Phase { kCreated, kJob, kPage };
@@ -272,6 +276,14 @@ void DiffuseRow(DyeState& d, const uint8_t* src, const uint32_t* map, uint32_t w
 void JointBegin(JointRows& j, DyeState* const dyes[], unsigned n, uint32_t w);
 void DiffuseJointRow(JointRows& j, DyeState* const dyes[], unsigned n, const uint8_t* const src[],
                      uint32_t w, bool rightToLeft, uint8_t* const out[]);
+// The joint diffusion's two builds, the same planes and errors: for AVX2
+// and for the baseline.  DiffuseJointRow runs the first where the
+// processor has AVX2; DiffuseJointRowWith the one asked for, where
+// JointBuildRuns (the tests).
+enum class JointBuild { kBaseline, kAVX2 };
+bool JointBuildRuns(JointBuild build);
+void DiffuseJointRowWith(JointBuild build, JointRows& j, unsigned n, const uint8_t* const src[],
+                         uint32_t w, bool rightToLeft, uint8_t* const out[]);
 void JointEnd(JointRows& j, DyeState* const dyes[], unsigned n, uint32_t w);
 // A new pending row of the dye, zeroed, whose planes carry `size` bytes.
 uint8_t* AppendRow(DyeState& d, uint16_t size);

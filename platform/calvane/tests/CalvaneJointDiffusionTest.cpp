@@ -1,11 +1,13 @@
 // Two-level dyes diffused together give, dye by dye, the planes and the
-// carried errors of each dye diffused on its own: two to four dyes, rows cut
-// inside a byte and at its ends, both ways of the serpentine, white where
-// every dye is white at once (in whole bytes at a row's start, middle and
-// end, and whole rows), where some dyes are, and scattered; the errors
-// handed back between bands and taken up again.  Through the API, each dye
-// of a set has the planes it has alone, whether the set's dyes go together
-// or not.
+// carried errors of each dye diffused on its own, in both builds of the
+// joint diffusion (AVX2 where the processor has it, and the baseline): two
+// to four dyes, rows cut inside a byte and at its ends, both ways of the
+// serpentine, white where every dye is white at once (in whole bytes at a
+// row's start, middle and end, and whole rows), where some dyes are, and
+// scattered; saturated and half tones whose errors reach their largest
+// either way, with white after them; the errors handed back between bands
+// and taken up again.  Through the API, each dye of a set has the planes it
+// has alone, whether the set's dyes go together or not.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -30,7 +32,7 @@ DyeState TwoLevelDye(unsigned index, uint32_t width) {
   return d;
 }
 
-enum Layout { kScattered, kAllWhiteBytes, kSomeDyesWhite, kWhiteRows };
+enum Layout { kScattered, kAllWhiteBytes, kSomeDyesWhite, kWhiteRows, kExtremes };
 
 // The tone of dye `l` at (x, y); 0 is white.
 uint8_t Tone(Layout layout, unsigned l, uint32_t x, uint32_t y, uint32_t width, uint32_t& seed) {
@@ -45,60 +47,67 @@ uint8_t Tone(Layout layout, unsigned l, uint32_t x, uint32_t y, uint32_t width, 
       return (l + y) % 3 == 0 || (l == 1 && x >= 8 && x < 24) ? 0 : v;
     case kWhiteRows:
       return y % 4 == 2 ? 0 : v;
+    case kExtremes: {  // runs of full tone, of tones either side of half, and of white
+      static constexpr uint8_t kTones[] = {255, 1, 127, 128, 129, 0, 254, 2};
+      return kTones[((x / 3) * 5 + y + l + (v >> 7)) % 8];
+    }
   }
   return v;
 }
 
 TEST(CalvaneJointDiffusion, DyesTogetherGiveThePlanesAndErrorsOfEachOnItsOwn) {
-  for (Layout layout : {kScattered, kAllWhiteBytes, kSomeDyesWhite, kWhiteRows})
-    for (unsigned n : {2u, 3u, 4u})
-      for (uint32_t width : {1u, 7u, 8u, 9u, 13u, 16u, 61u, 100u, 173u, 250u}) {
-        constexpr uint32_t kRows = 12, kBand = 5;
-        std::vector<DyeState> alone, together;
-        for (unsigned l = 0; l < n; ++l) {
-          alone.push_back(TwoLevelDye(l, width));
-          together.push_back(TwoLevelDye(l, width));
-        }
-        std::vector<DyeState*> dyes;
-        for (auto& d : together) dyes.push_back(&d);
-        calvane::JointRows joint;
-        uint32_t seed = width * 7 + n + 31 * unsigned(layout);
-        bool same = true;
-        for (uint32_t y = 0; y < kRows && same; ++y) {
-          std::vector<std::vector<uint8_t>> src(n, std::vector<uint8_t>(width));
-          for (uint32_t x = 0; x < width; ++x)
-            for (unsigned l = 0; l < n; ++l) src[l][x] = Tone(layout, l, x, y, width, seed);
-          if (y % kBand == 0) calvane::JointBegin(joint, dyes.data(), n, width);
-          std::vector<std::vector<uint8_t>> planesAlone(n), planesTogether(n);
-          const uint8_t* srcs[4];
-          uint8_t* outs[4];
+  for (calvane::JointBuild build : {calvane::JointBuild::kBaseline, calvane::JointBuild::kAVX2}) {
+    if (!calvane::JointBuildRuns(build)) continue;
+    for (Layout layout : {kScattered, kAllWhiteBytes, kSomeDyesWhite, kWhiteRows, kExtremes})
+      for (unsigned n : {2u, 3u, 4u})
+        for (uint32_t width : {1u, 7u, 8u, 9u, 13u, 16u, 61u, 100u, 173u, 250u}) {
+          constexpr uint32_t kRows = 12, kBand = 5;
+          std::vector<DyeState> alone, together;
           for (unsigned l = 0; l < n; ++l) {
-            planesAlone[l].assign((width + 7) / 8, 0);
-            planesTogether[l].assign((width + 7) / 8, 0);
-            calvane::DiffuseRow(alone[l], src[l].data(), nullptr, width, y % 2 == 1,
-                                planesAlone[l].data());
-            srcs[l] = src[l].data();
-            outs[l] = planesTogether[l].data();
+            alone.push_back(TwoLevelDye(l, width));
+            together.push_back(TwoLevelDye(l, width));
           }
-          calvane::DiffuseJointRow(joint, dyes.data(), n, srcs, width, y % 2 == 1, outs);
-          if (y % kBand == kBand - 1 || y + 1 == kRows)
-            calvane::JointEnd(joint, dyes.data(), n, width);
-          for (unsigned l = 0; l < n; ++l) {
-            EXPECT_EQ(planesAlone[l], planesTogether[l])
-                << "layout " << int(layout) << ", " << n << " dyes, " << width << " pixels: dye "
-                << l << " row " << y;
-            same = same && planesAlone[l] == planesTogether[l];
+          std::vector<DyeState*> dyes;
+          for (auto& d : together) dyes.push_back(&d);
+          calvane::JointRows joint;
+          uint32_t seed = width * 7 + n + 31 * unsigned(layout);
+          bool same = true;
+          for (uint32_t y = 0; y < kRows && same; ++y) {
+            std::vector<std::vector<uint8_t>> src(n, std::vector<uint8_t>(width));
+            for (uint32_t x = 0; x < width; ++x)
+              for (unsigned l = 0; l < n; ++l) src[l][x] = Tone(layout, l, x, y, width, seed);
+            if (y % kBand == 0) calvane::JointBegin(joint, dyes.data(), n, width);
+            std::vector<std::vector<uint8_t>> planesAlone(n), planesTogether(n);
+            const uint8_t* srcs[4];
+            uint8_t* outs[4];
+            for (unsigned l = 0; l < n; ++l) {
+              planesAlone[l].assign((width + 7) / 8, 0);
+              planesTogether[l].assign((width + 7) / 8, 0);
+              calvane::DiffuseRow(alone[l], src[l].data(), nullptr, width, y % 2 == 1,
+                                  planesAlone[l].data());
+              srcs[l] = src[l].data();
+              outs[l] = planesTogether[l].data();
+            }
+            calvane::DiffuseJointRowWith(build, joint, n, srcs, width, y % 2 == 1, outs);
+            if (y % kBand == kBand - 1 || y + 1 == kRows)
+              calvane::JointEnd(joint, dyes.data(), n, width);
+            for (unsigned l = 0; l < n; ++l) {
+              EXPECT_EQ(planesAlone[l], planesTogether[l])
+                  << "build " << int(build) << ", layout " << int(layout) << ", " << n << " dyes, "
+                  << width << " pixels: dye " << l << " row " << y;
+              same = same && planesAlone[l] == planesTogether[l];
+            }
           }
+          // The errors the next band starts from.
+          for (unsigned l = 0; l < n; ++l)
+            EXPECT_EQ(std::vector<int32_t>(alone[l].errCur.begin() + 1,
+                                           alone[l].errCur.begin() + 1 + width),
+                      std::vector<int32_t>(together[l].errCur.begin() + 1,
+                                           together[l].errCur.begin() + 1 + width))
+                << "build " << int(build) << ", layout " << int(layout) << ", " << n << " dyes, "
+                << width << " pixels: dye " << l;
         }
-        // The errors the next band starts from.
-        for (unsigned l = 0; l < n; ++l)
-          EXPECT_EQ(std::vector<int32_t>(alone[l].errCur.begin() + 1,
-                                         alone[l].errCur.begin() + 1 + width),
-                    std::vector<int32_t>(together[l].errCur.begin() + 1,
-                                         together[l].errCur.begin() + 1 + width))
-              << "layout " << int(layout) << ", " << n << " dyes, " << width << " pixels: dye "
-              << l;
-      }
+  }
 }
 
 // A colourful page, in which every dye inks about as much as the others.
