@@ -116,22 +116,29 @@ double ScreenEnergy(const Scan& scan, double cycles) {
 }
 
 // A halftone screen of 100 lines an inch (a 1200 dpi bed, dots 12 pixels
-// apart) scanned at 300 dpi: its dots come every 3 final pixels; with
-// descreening that frequency's energy falls.
+// apart) through optics that alias (the simulator samples each scan
+// pixel's centre): scanned plain at 300 dpi its dots come every 3 final
+// pixels; descreened (the item, then a new preview: the engine clears the
+// selection when the item changes) the energy at that frequency falls by
+// more than a fifth (the driver oversamples to the bed's pixels, the
+// stage blurs them; without the blur it stays).
 TEST(WindowStages, DescreeningTakesTheScreensFrequencyOut) {
   ORV_NEEDS_STAGE("Tdescreen");
   orv_test::TempFolder folder("orv-stages-descreen");
   const std::string bed = folder.PathOf("halftone.png");
   ASSERT_TRUE(si::WritePng(bed, scanwise_stages::HalftoneBed(1, 1200, 12)));
   Device device;
-  device.image = FileImage(bed);
+  device.image = "<dict><key>kind</key><string>file</string><key>path</key><string>" + bed +
+                 "</string><key>point-sampled</key><true/></dict>";
   const Scan plain = ScanWith(device, kGlassPreview, 300);
-  const Scan descreened = ScanWith(device, kGlassPreview + "choose 304\n", 300);
+  const Scan descreened = ScanWith(device, kGlassPreview + "choose 304\n" + kGlassPreview, 300);
   ASSERT_EQ(plain.final.error, "");
   ASSERT_EQ(descreened.final.error, "");
+  ASSERT_EQ(plain.dpi, 300);
+  ASSERT_EQ(descreened.dpi, 300);
   const double before = ScreenEnergy(plain, 1.0 / 3), after = ScreenEnergy(descreened, 1.0 / 3);
-  EXPECT_GT(before, 0.05) << "the screen is in the plain final";
-  EXPECT_LT(after, before / 4) << before << " → " << after;
+  EXPECT_GT(before, 0.3) << "the screen beats in the plain final";
+  EXPECT_LT(after, before * 0.8) << before << " → " << after;
 }
 
 // A photo with bright specks on the glass: the dust and scratch removal
