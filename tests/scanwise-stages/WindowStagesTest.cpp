@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "scanner/zoning/Gridane.h"
 #include "tests/scanwise-stages/StageBeds.h"
 #include "tests/scanwise-stages/StageRun.h"
 #include "tests/support/TempFolder.h"
@@ -346,6 +347,109 @@ TEST(WindowStages, KodachromeChangesTheSlidesFinal) {
     SCOPED_TRACE(c);
     EXPECT_GT(std::abs(a[c] - b[c]), 10) << a[c] << " → " << b[c];
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The photos the `photos` step printed, in the preview's coordinates.
+std::vector<scanwise_stages::Rect> PrintedPhotos(const std::string& out) {
+  std::vector<scanwise_stages::Rect> photos;
+  const std::size_t at = out.find("photos ");
+  if (at == std::string::npos) return photos;
+  const int count = std::atoi(out.c_str() + at + 7);
+  for (int i = 0; i < count; ++i) {
+    scanwise_stages::Rect r;
+    if (scanwise_stages::RectAfter(out.substr(at), "photo " + std::to_string(i) + ": ", &r)) {
+      photos.push_back(r);
+    }
+  }
+  return photos;
+}
+
+// The dashes of the selection's ants along a line of the grab (from
+// `from` to `to`, `horizontal` or down a column, at `at`): the places with
+// a black pixel within 2 pixels across it, counted as the black runs begun
+// per 8 places (a dash of 5 and a gap of 3: 1 in a dashed line, 0 in a
+// plain area, black or not).
+double DashesAlong(const converter_test::Decoded& grab, bool horizontal, int at, int from, int to) {
+  int runs = 0;
+  bool last = false;
+  for (int along = from; along < to; ++along) {
+    bool black = false;
+    for (int across = at - 2; across <= at + 2; ++across) {
+      const int x = horizontal ? along : across, y = horizontal ? across : along;
+      if (x < 0 || y < 0 || x >= int(grab.width) || y >= int(grab.height)) continue;
+      const std::size_t p = (std::size_t(y) * grab.width + std::size_t(x)) * grab.channels;
+      int hi = 0;
+      for (std::uint32_t c = 0; c < std::min(grab.channels, 3u); ++c) {
+        hi = std::max<int>(hi, int(grab.samples[p + c]));
+      }
+      black = black || hi <= 20;
+    }
+    runs += black && !last;
+    last = black;
+  }
+  return to > from ? runs * 8.0 / (to - from) : 0;
+}
+
+// Three photos of the scan test beds on the glass of a model whose profile
+// finds photos: the preview finds each, where the bed's truth has it, and
+// draws the found photos' dashed rectangles there (the grabbed preview).
+TEST(WindowStages, ThePreviewDrawsTheFoundPhotosWhereThePhotosAre) {
+  if (orv::zoning::GridaneMakerSlot().load() == nullptr) {
+    GTEST_SKIP() << "Gridane (the finding engine's maker) is not set: the row waits for it";
+  }
+  orv_test::TempFolder folder("orv-stages-photos");
+  si::Bed bed;
+  Device device;
+  device.image = FileImage(WriteBed(
+      folder, "photos", "photos.png", 150, 8, 6,
+      {{"photo", "3.5,2.5,2,1.6,3"}, {"photo", "3.5,2.5,6,1.6,-7"}, {"photo", "4,2.5,4,4.4,0"}},
+      &bed, 8));
+  orv_test::ScanwiseRun run(ORV_SIM_ROOT);
+  const std::string grab = run.PathOf("preview.png");
+  const orv_test::ScanwiseResult r = scanwise_stages::RunSteps(
+      run, device, kGlassPreview + "photos\nselection\ngrab mScanView " + grab + "\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::vector<scanwise_stages::Rect> photos = PrintedPhotos(r.out);
+  const si::Truth& truth = bed.truth["photos"];
+  ASSERT_EQ(photos.size(), truth.size()) << r.out;
+  // The preview's scale: the current photo (the first) against its
+  // rectangle on the bed.
+  scanwise_stages::Rect selection;
+  ASSERT_TRUE(scanwise_stages::RectAfter(r.out, "selection ", &selection)) << r.out;
+  ASSERT_GT(selection.right, selection.left) << r.out;
+  const double scale =
+      double(photos[0].right - photos[0].left) / (selection.right - selection.left);
+  const converter_test::Decoded picture = converter_test::ReadPng(grab);
+  ASSERT_EQ(picture.error, "");
+  for (std::size_t i = 0; i < truth.size(); ++i) {
+    SCOPED_TRACE("truth photo " + std::to_string(i));
+    double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
+    for (const si::Point& p : truth.at(i)["corners"].corners()) {
+      left = std::min(left, p.x * scale);
+      top = std::min(top, p.y * scale);
+      right = std::max(right, p.x * scale);
+      bottom = std::max(bottom, p.y * scale);
+    }
+    // The found photo over it, within 2 preview pixels.
+    const auto found = std::find_if(photos.begin(), photos.end(), [&](const auto& f) {
+      return std::abs(f.left - left) <= 2 && std::abs(f.top - top) <= 2 &&
+             std::abs(f.right - right) <= 2 && std::abs(f.bottom - bottom) <= 2;
+    });
+    ASSERT_NE(found, photos.end()) << r.out << left << "," << top << "," << right << "," << bottom;
+    // Its ants along its four edges (1 pixel inside).
+    const scanwise_stages::Rect& f = *found;
+    EXPECT_GT(DashesAlong(picture, true, f.top + 1, f.left + 3, f.right - 3), 0.8) << "top";
+    EXPECT_GT(DashesAlong(picture, true, f.bottom - 2, f.left + 3, f.right - 3), 0.8) << "bottom";
+    EXPECT_GT(DashesAlong(picture, false, f.left + 1, f.top + 3, f.bottom - 3), 0.8) << "left";
+    EXPECT_GT(DashesAlong(picture, false, f.right - 2, f.top + 3, f.bottom - 3), 0.8) << "right";
+  }
+  // Down the lid left of every photo, no ants.
+  EXPECT_LT(DashesAlong(picture, false, int(std::lround(30 * scale)), 0, int(6 * 300 * scale)),
+            0.1);
 }
 
 }  // namespace
