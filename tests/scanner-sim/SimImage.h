@@ -82,13 +82,15 @@ inline FileSpan SpanOf(std::uint32_t k, std::uint32_t scanDpi, std::uint32_t fil
 // A file's sample of channel c for bed pixel (x, y) of a scan at
 // (xres, yres), at depth 8 or 16: the mean of the file pixels whose centres
 // lie in the pixel's footprint (at the file's depth, rounded half up), else
-// the file pixel under its centre, else (beyond the file) white.
+// the file pixel under its centre, else (beyond the file) white; `point`:
+// the file pixel under its centre alone.
 inline std::uint32_t FileSample(const FileImage& file, int c, std::uint32_t x, std::uint32_t y,
-                                std::uint32_t depth, std::uint32_t xres, std::uint32_t yres) {
+                                std::uint32_t depth, std::uint32_t xres, std::uint32_t yres,
+                                bool point = false) {
   const FileSpan across = SpanOf(x, xres, file.xdpi, file.width);
   const FileSpan down = SpanOf(y, yres, file.ydpi, file.height);
   std::uint64_t v = 0;
-  if (across.first < across.end && down.first < down.end) {
+  if (!point && across.first < across.end && down.first < down.end) {
     std::uint64_t sum = 0;
     for (std::uint64_t j = down.first; j < down.end; ++j) {
       for (std::uint64_t i = across.first; i < across.end; ++i)
@@ -122,7 +124,7 @@ inline std::uint32_t LinearSample(const Image& image, int c, std::uint32_t x, st
       return c == 0 ? x % 256 : c == 1 ? y % 256 : (x / 256 % 16) * 16 + y / 256 % 16;
     case Image::kFile:
       if (image.file == nullptr) return 0;
-      return FileSample(*image.file, c, x, y, depth, xres, yres);
+      return FileSample(*image.file, c, x, y, depth, xres, yres, image.pointSampled);
   }
   return 0;
 }

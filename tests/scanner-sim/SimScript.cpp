@@ -434,6 +434,8 @@ Image ReadImage(CFTypeRef value, const std::string& where, const Reading& readin
     } else if (part == "path") {
       path = Text(p, partAt);
       pathAt = partAt;
+    } else if (part == "point-sampled") {
+      image.pointSampled = Flag(p, partAt);
     } else {
       return false;
     }
@@ -441,6 +443,8 @@ Image ReadImage(CFTypeRef value, const std::string& where, const Reading& readin
   });
   if (path && image.kind != Image::kFile)
     throw ScriptError(where + "/path: a path is for a file image");
+  if (image.pointSampled && image.kind != Image::kFile)
+    throw ScriptError(where + "/point-sampled: point sampling is for a file image");
   if (image.kind != Image::kFile) return image;
   if (!path || path->empty()) throw ScriptError(where + ": a file image has a path");
   const std::string file = path->front() == '/' ? *path : reading.folder + *path;

@@ -23,6 +23,9 @@ struct Image {
   // A file's picture, decoded (null where the script was read without
   // its images).
   std::shared_ptr<const FileImage> file;
+  // A file sampled at each scan pixel's centre alone (the file pixel under
+  // it), not averaged over its footprint: optics that alias fine detail.
+  bool pointSampled = false;
 };
 
 // Dust on the film in the transparency adapter, in 1/300 inch from the

@@ -136,11 +136,11 @@ std::vector<std::uint32_t> Centred(std::uint32_t k, std::uint32_t scanDpi, std::
 // The linear sample of channel c the rule gives for bed pixel (x, y) of a
 // scan at `scanDpi` and `depth`.
 std::uint32_t Expected(const Picture& p, int c, std::uint32_t x, std::uint32_t y,
-                       std::uint32_t scanDpi, std::uint32_t depth) {
+                       std::uint32_t scanDpi, std::uint32_t depth, bool point = false) {
   const std::vector<std::uint32_t> across = Centred(x, scanDpi, p.xdpi, p.width);
   const std::vector<std::uint32_t> down = Centred(y, scanDpi, p.ydpi, p.height);
   double value = 0;
-  if (!across.empty() && !down.empty()) {
+  if (!point && !across.empty() && !down.empty()) {
     double sum = 0;
     for (std::uint32_t j : down) {
       for (std::uint32_t i : across) sum += p.At(i, j, c);
@@ -199,7 +199,7 @@ class ScannerSimFile : public ::testing::Test {
 // (8-bit scans through inverting tables); counts the wrong ones (the first
 // few reported).
 int CompareScan(const std::vector<std::uint8_t>& data, const SCANNER_PARAMETERS& p,
-                const Picture& picture, bool inverted = false) {
+                const Picture& picture, bool inverted = false, bool point = false) {
   const Layout layout = LayoutOf(p);
   const std::uint32_t res = p.XResolution, depth = layout.depth == 16 ? 16 : 8;
   int wrong = 0;
@@ -208,7 +208,7 @@ int CompareScan(const std::vector<std::uint8_t>& data, const SCANNER_PARAMETERS&
     for (std::uint32_t column = 0; column < layout.width; ++column) {
       const std::uint32_t x = layout.x0 + column, y = layout.y0 + row;
       std::uint32_t rgb[3];
-      for (int c = 0; c < 3; ++c) rgb[c] = Expected(picture, c, x, y, res, depth);
+      for (int c = 0; c < 3; ++c) rgb[c] = Expected(picture, c, x, y, res, depth, point);
       for (std::uint32_t s = 0; s < layout.samples; ++s) {
         std::uint32_t want = layout.samples == 3
                                  ? rgb[s]
@@ -432,6 +432,25 @@ TEST_P(ScannerSimBadFile, FailsTheOpenNamingTheKey) {
 
 INSTANTIATE_TEST_SUITE_P(Files, ScannerSimBadFile, ::testing::ValuesIn(kBadCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A point-sampled file: every pixel the file pixel under its centre, at
+// each resolution below the file's, and white beyond it.
+TEST_F(ScannerSimFile, APointSampledFileGivesThePixelUnderEachCentre) {
+  Picture picture = MakePicture(240, 180, 3, 8);
+  picture.xdpi = picture.ydpi = 600;
+  WritePng(fFolder.PathOf("bed.png"), picture);
+  Script(
+      "<key>image</key><dict><key>kind</key><string>file</string><key>path</key>"
+      "<string>bed.png</string><key>point-sampled</key><true/></dict>");
+  OpenScanner scanner(SimDriver(), kProduct);
+  for (const std::uint16_t res : {75, 150, 300}) {
+    SCOPED_TRACE(std::to_string(res) + " dpi");
+    SCANNER_PARAMETERS p = ColorScan(150, 120, res, 8);
+    p.PixelLeft = 7;
+    p.PixelTop = 5;
+    EXPECT_EQ(CompareScan(Scan(scanner, p), p, picture, false, true), 0);
+  }
+}
 
 // The adapter's own image is scanned whenever the adapter is the source;
 // the bed's otherwise, and by the adapter too where the script gives it
