@@ -172,10 +172,9 @@ TEST(WindowStages, DustRemovalRebuildsMoreSpeckPixelsFromLevelToLevel) {
     }
   }
   ASSERT_GT(specks.size(), 60u);
-  // Low asks the stage's level 2, Medium 3; High asks 4, which the stage
-  // holds at its highest, 3.
+  // Medium asks the stage's level 2, High its highest, 3.
   std::size_t last = 0;
-  for (const char* level : {"Low", "Medium", "High"}) {
+  for (const char* level : {"Medium", "High"}) {
     SCOPED_TRACE(level);
     const Scan cleaned = ScanWith(
         device,
@@ -183,11 +182,7 @@ TEST(WindowStages, DustRemovalRebuildsMoreSpeckPixelsFromLevelToLevel) {
     ASSERT_EQ(cleaned.final.samples.size(), plain.final.samples.size());
     std::size_t rebuilt = 0;
     for (const auto& [x, y] : specks) rebuilt += cleaned.At(x, y, 0) != plain.At(x, y, 0);
-    if (std::string(level) == "High") {
-      EXPECT_EQ(rebuilt, last) << "of " << specks.size();
-    } else {
-      EXPECT_GT(rebuilt, last) << "of " << specks.size();
-    }
+    EXPECT_GT(rebuilt, last) << "of " << specks.size();
     last = rebuilt;
   }
 }
