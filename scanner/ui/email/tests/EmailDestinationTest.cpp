@@ -1,0 +1,221 @@
+// The e-mail destinations from the window's dispatch, on the recording
+// backend with the recording engine (whose save writes a small file): the
+// sheet answered as a person would, the attachments in the scan folder,
+// the scale for viewing, and the launching tests' stub as xdg-email
+// receiving them; a cancelled sheet or save sends nothing, and without the
+// e-mail library's registration the window says mail cannot be sent.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/appkit/NSApplication.h"
+#include "platform/cf/CFPreferences.h"
+#include "scanner/engine/HandOffFiles.h"
+#include "scanner/services/StateValues.h"
+#include "scanner/ui/EmailHook.h"
+#include "scanner/ui/email/EmailPanel.h"
+#include "scanner/ui/email/EmailProcessing.h"
+#include "scanner/ui/email/tests/EmailFixture.h"
+#include "scanner/ui/tests/ControllerScope.h"
+#include "tests/support/FileBytes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using orv_test::RecordingKivra;
+
+class EmailDestinationTest : public orv_test::ControllerFixture {
+ protected:
+  EmailDestinationTest() : ControllerFixture("orv-email-dispatch") {
+    RegisterEmailPanelClass();
+    RegisterEmailProcessing();
+    mail.Install(folder, env);
+  }
+  ~EmailDestinationTest() override { StateValues::Instance().SetScanFolder(nullptr); }
+  // A window of its own whose engine starts with `values`, the scan folder
+  // emptied; its saves write "page N type T".
+  void Open(std::map<std::string, double> values) {
+    Relaunch(std::move(values));
+    fs::remove_all(folder.PathOf("scans"));
+    scans = folder.MakeFolder("scans");
+    email_test::UseScanFolder(scans);
+    // The advice sheets, where a topic applies, continue.
+    recording->OnModal("KindloPanel", [](NSWindow& panel) {
+      for (const char* name : {"mContinueButton", "mOKButton"}) {
+        std::dynamic_pointer_cast<NSButton>(panel.ContentView()->FindView(name))->PerformClick();
+      }
+    });
+    Engine()->saving = [](std::int32_t type, const std::string& path) {
+      RecordingKivra& engine = *RecordingKivra::Current();
+      std::ofstream(path) << "page " << ++engine.saves << " type " << type << "\n";
+      return S_OK;
+    };
+  }
+  std::vector<std::string> ScanFiles() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(scans)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // The message of the alert sheet up on the main window ("" none).
+  std::string SheetMessage() const {
+    auto sheet = NSApp.AttachedSheet(*controller->MainWindow());
+    if (!sheet) return "";
+    auto message = std::dynamic_pointer_cast<NSTextField>(sheet->FindView("message"));
+    return message ? message->StringValue() : "";
+  }
+
+  email_test::MailStub mail;
+  std::string scans;
+};
+
+TEST_F(EmailDestinationTest, TheSheetsAnswerIsScannedIntoAttachmentsForTheMailProgram) {
+  constexpr std::int32_t kImage = 6, kText = 7;
+  const struct {
+    const char* name;
+    std::int32_t kind;
+    std::map<std::string, double> values;
+    email_test::SheetAnswer answer;
+    std::vector<std::string> existing;
+    bool cancelSave;
+    const char* scale;                  // the scale put, "" none
+    std::vector<std::string> attached;  // in the scan folder; empty: no message
+    const char* sheet;
+  } rows[] = {
+      {"a JPEG resized for the screen",
+       kImage,
+       {{"SelectionWidth", 1280}, {"SelectionHeight", 720}, {"PercentScale", 100}},
+       {true, "Holiday", 0, true},
+       {},
+       false,
+       "put_PercentScale 50",
+       {"Holiday.jpg"},
+       ""},
+      {"a JPEG of 640 x 480 resized",
+       kImage,
+       {{"SelectionWidth", 640}, {"SelectionHeight", 480}, {"PercentScale", 100}},
+       {true, "Holiday", 0, true},
+       {},
+       false,
+       "",
+       {"Holiday.jpg"},
+       ""},
+      {"a large JPEG not resized",
+       kImage,
+       {{"SelectionWidth", 1280}, {"SelectionHeight", 720}, {"PercentScale", 100}},
+       {true, "Holiday", 0, false},
+       {},
+       false,
+       "",
+       {"Holiday.jpg"},
+       ""},
+      {"three photos, three attachments",
+       kImage,
+       {{"NumberOfPhotos", 3}},
+       {true, "Holiday", 0, false},
+       {},
+       false,
+       "",
+       {"Holiday.jpg", "Holiday01.jpg", "Holiday02.jpg"},
+       ""},
+      {"an empty name", kImage, {}, {true, "", 0, false}, {}, false, "", {"Untitled.jpg"}, ""},
+      {"an existing file of that name kept",
+       kImage,
+       {},
+       {true, "", 0, false},
+       {"Untitled.jpg"},
+       false,
+       "",
+       {"Untitled01.jpg"},
+       ""},
+      // The recording engine's pages are no PDF: nothing is joined, so
+      // nothing is sent; the box was off, so no scale either.
+      {"a PDF",
+       kImage,
+       {{"SelectionWidth", 1280}, {"SelectionHeight", 720}, {"PercentScale", 100}},
+       {true, "Holiday", 1, true},
+       {},
+       false,
+       "",
+       {},
+       ""},
+      {"the sheet cancelled", kImage, {}, {false, "Holiday", 0, false}, {}, false, "", {}, ""},
+      {"the save cancelled", kImage, {}, {true, "Holiday", 0, false}, {}, true, "", {}, ""},
+      {"a text without the recogniser",
+       kText,
+       {},
+       {true, "Letter", 0, false},
+       {},
+       false,
+       "",
+       {},
+       "NoOCRSupport"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    Open(r.values);
+    for (const std::string& name : r.existing) folder.Write("scans/" + name, "the user's");
+    if (r.cancelSave) {
+      Engine()->saving = [this](std::int32_t, const std::string&) {
+        controller->m_bUserCancel = true;
+        return S_OK;
+      };
+    }
+    email_test::SheetSeen seen;
+    email_test::AnswerSheet(*recording, r.answer, &seen);
+    controller->m_DocInfo.transport = r.kind;
+    controller->m_DocInfo.currentCreator = email_test::kMail;
+    recording->ClearJournal();
+    EXPECT_TRUE(controller->HandleScanTo());
+    EXPECT_EQ(SheetMessage(), r.sheet);
+    EXPECT_EQ(Count("modal EmailPanel"), *r.sheet ? 0u : 1u);
+    if (!*r.sheet) {
+      EXPECT_EQ(seen.formats, r.kind == kImage ? 2 : 4);
+      EXPECT_EQ(seen.application, "xdg-email");
+      // The box only for a JPEG image, PDF turning it off.
+      const bool box = r.kind == kImage && r.answer.format == 0;
+      EXPECT_EQ(seen.resizeEnabled, box);
+      EXPECT_EQ(seen.resizeOn, box && r.answer.resize);
+    }
+    const std::vector<std::string> scales = Engine()->Calls("put_PercentScale ");
+    EXPECT_EQ(scales, *r.scale ? std::vector<std::string>{r.scale} : std::vector<std::string>{});
+    std::vector<std::string> expected;
+    for (const std::string& name : r.attached) {
+      expected.push_back("--attach");
+      expected.push_back(scans + "/" + name);
+    }
+    EXPECT_EQ(mail.Messages(),
+              r.attached.empty() ? email_test::MessageList{} : email_test::MessageList{expected});
+    for (const std::string& name : r.existing)
+      EXPECT_EQ(orv_test::ReadFile(scans + "/" + name), "the user's") << name;
+    if (!r.attached.empty()) {
+      // The thermometer named the mail program while the file was written.
+      EXPECT_EQ(controller->m_specialSaveNameCF, "xdg-email");
+      EXPECT_EQ(orv_test::ReadFile(scans + "/" + r.attached[0]), "page 1 type 4\n");
+    }
+    EXPECT_FALSE(controller->m_bSpecialSave);
+    EXPECT_FALSE(controller->m_bUserCancel);
+  }
+}
+
+// Without the e-mail library's processing the window says mail cannot be
+// sent, and nothing is scanned.
+TEST_F(EmailDestinationTest, WithoutTheProcessingTheWindowSaysMailCannotBeSent) {
+  Open({});
+  RegisterEmailDestination(nullptr);
+  controller->m_DocInfo.transport = 6;
+  controller->m_DocInfo.currentCreator = email_test::kMail;
+  EXPECT_TRUE(controller->HandleScanTo());
+  RegisterEmailProcessing();
+  EXPECT_EQ(SheetMessage(), "NoMailSupport");
+  EXPECT_EQ(Count("modal EmailPanel"), 0u);
+  EXPECT_EQ(Engine()->saves, 0);
+  EXPECT_EQ(mail.Messages(), email_test::MessageList{});
+}
+
+}  // namespace

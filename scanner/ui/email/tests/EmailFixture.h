@@ -1,0 +1,116 @@
+#pragma once
+// What the e-mail destination's tests share: the launching tests' stub as
+// xdg-email, the launch table's program of 'emal', recording the messages
+// it is asked for; the scan folder; the e-mail sheet answered as a person
+// would on the recording backend.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/appkit/RecordingBackend.h"
+#include "platform/cf/CFPreferences.h"
+#include "platform/cf/CFURL.h"
+#include "scanner/services/StateValues.h"
+#include "scanner/ui/email/EmailPanel.h"
+#include "tests/support/EnvironmentScope.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/LaunchRecord.h"
+#include "tests/support/TempFolder.h"
+
+namespace email_test {
+
+constexpr OSType kMail = 0x656D616C;  // 'emal'
+
+// The arguments of each message asked for, in order.
+using MessageList = std::vector<std::vector<std::string>>;
+
+class MailStub {
+ public:
+  // The stub as folder/bin/xdg-email, in the launch table of the
+  // preferences below `folder` (XDG_CONFIG_HOME set by the caller), its
+  // starts recorded into folder/mail-record.
+  void Install(const orv_test::TempFolder& folder, orv_test::EnvironmentScope& env) {
+    fRecord = folder.PathOf("mail-record");
+    env.Set("STUB_RECORD", fRecord)
+        .Unset("STUB_OUTPUT")
+        .Unset("STUB_EXIT")
+        .Unset("STUB_STAY")
+        .Unset("STUB_INTERRUPT");
+    const std::string composer = folder.PathOf("bin/xdg-email");
+    std::filesystem::create_directories(folder.PathOf("bin"));
+    std::filesystem::copy_file(ORV_LAUNCH_STUB, composer,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::create_directories(folder.PathOf("config"));
+    folder.Write("config/com.orv.launchservices.plist",
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                 "<key>Applications</key><array><dict><key>creator</key><string>emal</string>"
+                 "<key>program</key><string>" +
+                     composer +
+                     "</string><key>kind</key><string>command</string></dict></array>"
+                     "</dict></plist>\n");
+    CFPreferencesAppSynchronize(CFSTR("com.orv.launchservices"));
+  }
+  ~MailStub() { CFPreferencesAppSynchronize(CFSTR("com.orv.launchservices")); }
+  // The messages asked for since the last call (the mail hand-off waits
+  // for the composer's end, so its record is complete).
+  MessageList Messages() const {
+    std::error_code error;
+    if (!std::filesystem::exists(fRecord, error)) return {};
+    const std::string bytes = orv_test::ReadFile(fRecord);
+    std::filesystem::remove(fRecord, error);
+    return orv_test::ParseStubRecords(bytes);
+  }
+
+ private:
+  std::string fRecord;
+};
+
+// `path`, a folder, as the scan folder.
+inline void UseScanFolder(const std::string& path) {
+  StateValues::Instance().SetScanFolder(CFURLCreateFromFileSystemRepresentation(
+      nullptr, reinterpret_cast<const UInt8*>(path.c_str()), CFIndex(path.size()), true));
+}
+
+// How the sheet is answered: OK or Cancel, the name typed, the format's
+// item chosen, the resize box ticked (when it can be).
+struct SheetAnswer {
+  bool ok = true;
+  const char* name = "";
+  int format = 0;
+  bool resize = false;
+};
+// What the sheet showed: its formats, the mail program's name, the resize
+// box once the format was chosen.
+struct SheetSeen {
+  int formats = 0;
+  std::string application;
+  bool resizeEnabled = false, resizeOn = false;
+};
+
+// The next e-mail sheet run modally is answered so; `seen` filled.
+inline void AnswerSheet(orv::appkit::RecordingBackend& recording, const SheetAnswer& answer,
+                        SheetSeen* seen) {
+  recording.OnModal("EmailPanel", [answer, seen](NSWindow& window) {
+    auto find = [&window](const char* name) { return window.ContentView()->FindView(name); };
+    auto menu = std::dynamic_pointer_cast<NSPopUpButton>(find("mFileFormatMenu"));
+    auto resize = std::dynamic_pointer_cast<NSButton>(find("mResizeForViewingCheck"));
+    auto name = std::dynamic_pointer_cast<NSTextField>(find("mAttachmentName"));
+    auto application = std::dynamic_pointer_cast<NSTextField>(find("mDestinationName"));
+    if (!menu || !resize || !name || !application) return;
+    seen->formats = menu->NumberOfItems();
+    seen->application = application->StringValue();
+    name->SetStringValue(answer.name);
+    if (answer.resize && resize->IsEnabled()) resize->SetState(NSOnState);
+    menu->SelectItemAtIndex(answer.format);
+    menu->SendAction();
+    seen->resizeEnabled = resize->IsEnabled();
+    seen->resizeOn = resize->State() == NSOnState;
+    auto button =
+        std::dynamic_pointer_cast<NSButton>(find(answer.ok ? "mOKButton" : "mCancelButton"));
+    if (button) button->PerformClick();
+  });
+}
+
+}  // namespace email_test
