@@ -21,30 +21,40 @@
 #include "scanner/ui/email/EmailPanel.h"
 #include "scanner/ui/email/EmailProcessing.h"
 #include "scanner/ui/email/tests/EmailFixture.h"
-#include "scanner/ui/tests/ControllerScope.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/scanui/RecordingKivra.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using orv_test::RecordingKivra;
 
-class EmailDestinationTest : public orv_test::ControllerFixture {
+class EmailDestinationTest : public ::testing::Test {
  protected:
-  EmailDestinationTest() : ControllerFixture("orv-email-dispatch") {
-    RegisterEmailPanelClass();
+  EmailDestinationTest() {
+    env.Set("XDG_CONFIG_HOME", folder.MakeFolder("config"))
+        .Set("HOME", folder.MakeFolder("home"))
+        .Set("TMPDIR", folder.Path())
+        .Set("ORV_ROOT", folder.PathOf("root"))
+        .Unset("ORV_PREFS_ROOT");
     RegisterEmailProcessing();
     mail.Install(folder, env);
   }
-  ~EmailDestinationTest() override { StateValues::Instance().SetScanFolder(nullptr); }
+  ~EmailDestinationTest() override {
+    window.Close();
+    StateValues::Instance().SetScanFolder(nullptr);
+  }
   // A window of its own whose engine starts with `values`, the scan folder
-  // emptied; its saves write "page N type T".
+  // emptied; its saves write "page N type T", its advice sheets continue.
   void Open(std::map<std::string, double> values) {
-    Relaunch(std::move(values));
+    RecordingKivra::NextValues() = std::move(values);
+    ASSERT_TRUE(window.Open());
+    controller = window.controller.get();
+    recording = window.recording;
+    Engine()->journal.clear();
     fs::remove_all(folder.PathOf("scans"));
     scans = folder.MakeFolder("scans");
     email_test::UseScanFolder(scans);
-    // The advice sheets, where a topic applies, continue.
     recording->OnModal("KindloPanel", [](NSWindow& panel) {
       for (const char* name : {"mContinueButton", "mOKButton"}) {
         std::dynamic_pointer_cast<NSButton>(panel.ContentView()->FindView(name))->PerformClick();
@@ -56,21 +66,21 @@ class EmailDestinationTest : public orv_test::ControllerFixture {
       return S_OK;
     };
   }
-  std::vector<std::string> ScanFiles() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(scans)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
+  RecordingKivra* Engine() const { return RecordingKivra::Current(); }
+  // How often the backend journalled `line`.
+  std::size_t Count(const std::string& line) const {
+    const auto& j = recording->Journal();
+    return std::size_t(std::count(j.begin(), j.end(), line));
   }
-  // The message of the alert sheet up on the main window ("" none).
-  std::string SheetMessage() const {
-    auto sheet = NSApp.AttachedSheet(*controller->MainWindow());
-    if (!sheet) return "";
-    auto message = std::dynamic_pointer_cast<NSTextField>(sheet->FindView("message"));
-    return message ? message->StringValue() : "";
-  }
+  std::string SheetMessage() const { return window.SheetMessage(); }
 
+  orv_test::TempFolder folder{"orv-email-dispatch"};
+  orv_test::EnvironmentScope env;
+  RecordingKivra::Install install;
   email_test::MailStub mail;
+  email_test::Window window;
+  Controller* controller = nullptr;
+  orv::appkit::RecordingBackend* recording = nullptr;
   std::string scans;
 };
 

@@ -9,10 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/appkit/NSApplication.h"
+#include "platform/appkit/Nib.h"
 #include "platform/appkit/RecordingBackend.h"
 #include "platform/cf/CFPreferences.h"
 #include "platform/cf/CFURL.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "scanner/services/StateValues.h"
+#include "scanner/ui/Controller.h"
 #include "scanner/ui/email/EmailPanel.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/FileBytes.h"
@@ -65,6 +69,52 @@ class MailStub {
 
  private:
   std::string fRecord;
+};
+
+// The main nib's window on a recording backend made current, with
+// Scanwise's classes and resources; Open launches it anew, and it is shut
+// down (its engine first) when the object goes.
+class Window {
+ public:
+  Window() {
+    auto backend = std::make_unique<orv::appkit::RecordingBackend>();
+    recording = backend.get();
+    orv::appkit::UseBackend(std::move(backend));
+    RegisterScanwiseClasses();
+    RegisterEmailPanelClass();
+    Controller::SetResourcesFolder(ORV_SCANWISE_RESOURCES);
+  }
+  ~Window() { Close(); }
+  // Loaded and launched (false: the nib has no controller).
+  bool Open() {
+    Close();
+    nib =
+        orv::appkit::LoadNib(std::string(ORV_SCANWISE_RESOURCES) + "/en.lproj/MainMenu.nib.plist");
+    controller = std::dynamic_pointer_cast<Controller>(nib.objects["controller"]);
+    if (controller) controller->ApplicationDidFinishLaunching();
+    return controller != nullptr;
+  }
+  void Close() {
+    // A sheet left up would hold the application's next windows.
+    if (controller && controller->MainWindow()) {
+      if (auto sheet = NSApp.AttachedSheet(*controller->MainWindow())) NSApp.EndSheet(sheet);
+    }
+    if (gsKivraPtr && controller && controller->Facade()) controller->Facade()->Shutdown();
+    controller.reset();
+    nib.objects.clear();
+    NSNotificationCenter::ResetForTesting();
+  }
+  // The message of the alert sheet up on the main window ("" none).
+  std::string SheetMessage() const {
+    auto sheet = NSApp.AttachedSheet(*controller->MainWindow());
+    if (!sheet) return "";
+    auto message = std::dynamic_pointer_cast<NSTextField>(sheet->FindView("message"));
+    return message ? message->StringValue() : "";
+  }
+
+  orv::appkit::RecordingBackend* recording = nullptr;
+  orv::appkit::NibResult nib;
+  std::shared_ptr<Controller> controller;
 };
 
 // `path`, a folder, as the scan folder.

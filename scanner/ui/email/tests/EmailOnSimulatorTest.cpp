@@ -17,7 +17,6 @@
 #include "scanner/ui/email/EmailPanel.h"
 #include "scanner/ui/email/EmailProcessing.h"
 #include "scanner/ui/email/tests/EmailFixture.h"
-#include "scanner/ui/tests/ControllerScope.h"
 #include "tests/support/ConverterTestSupport.h"
 #include "tests/support/SimulatorScript.h"
 
@@ -45,17 +44,13 @@ class EmailOnSimulatorTest : public ::testing::Test {
         .Set("ORV_SCANNER_SIM_SCRIPT", folder.PathOf("script.plist"))
         .Unset("ORV_PREFS_ROOT");
     mail.Install(folder, env);
-    recording = orv_test::UseRecordingWindow();
-    RegisterEmailPanelClass();
     RegisterEmailProcessing();
-    nib =
-        orv::appkit::LoadNib(std::string(ORV_SCANWISE_RESOURCES) + "/en.lproj/MainMenu.nib.plist");
-    controller = std::dynamic_pointer_cast<Controller>(nib.objects["controller"]);
-    if (controller) controller->ApplicationDidFinishLaunching();
+    if (window.Open()) controller = window.controller.get();
+    recording = window.recording;
     email_test::UseScanFolder(scans);
   }
   ~EmailOnSimulatorTest() override {
-    orv_test::UnloadController(controller, nib);
+    window.Close();
     StateValues::Instance().SetScanFolder(nullptr);
   }
   // Runs the main loop until `name` is posted (at most a minute: the
@@ -104,9 +99,9 @@ class EmailOnSimulatorTest : public ::testing::Test {
   orv_test::TempFolder folder{"orv-email-sim"};
   orv_test::EnvironmentScope env;
   email_test::MailStub mail;
+  email_test::Window window;
+  Controller* controller = nullptr;
   orv::appkit::RecordingBackend* recording = nullptr;
-  orv::appkit::NibResult nib;
-  std::shared_ptr<Controller> controller;
   std::string scans;
 };
 
