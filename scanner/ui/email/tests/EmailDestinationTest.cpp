@@ -16,8 +16,10 @@
 #include "platform/appkit/NSApplication.h"
 #include "platform/cf/CFPreferences.h"
 #include "scanner/engine/HandOffFiles.h"
+#include "scanner/engine/OCRSupport.h"
 #include "scanner/services/StateValues.h"
 #include "scanner/ui/EmailHook.h"
+#include "scanner/ui/Thermometer.h"
 #include "scanner/ui/email/EmailPanel.h"
 #include "scanner/ui/email/EmailProcessing.h"
 #include "scanner/ui/email/tests/EmailFixture.h"
@@ -210,6 +212,44 @@ TEST_F(EmailDestinationTest, TheSheetsAnswerIsScannedIntoAttachmentsForTheMailPr
     }
     EXPECT_FALSE(controller->m_bSpecialSave);
     EXPECT_FALSE(controller->m_bUserCancel);
+  }
+}
+
+// A text attachment: the scan recognised into the attachment's file, which
+// the mail program receives; a recogniser that writes nothing is an
+// "OCRError" and no message.
+TEST_F(EmailDestinationTest, ATextAttachmentIsRecognisedIntoItsFile) {
+  if (!OCRSupport::Instance().LanguageInstalled(1)) GTEST_SKIP() << "no English data";
+  fs::create_directories(
+      folder.PathOf("root/Library/Application Support/Orvane/Scanwise/DPE/DPE 11.6.app"));
+  for (const bool writes : {true, false}) {
+    SCOPED_TRACE(writes ? "recognised" : "nothing recognised");
+    // The recogniser's arguments: the page list, the output base, -l, the
+    // language, the output's extension.
+    const std::string recogniser = folder.Write(
+        "bin/recogniser", std::string("#!/bin/sh\n") +
+                              (writes ? "printf 'recognised\\n' > \"$2.$5\"\n" : "") + "exit 0\n");
+    fs::permissions(recogniser, fs::perms::owner_all);
+    mail.Install(folder, env,
+                 "<dict><key>creator</key><string>JDLD</string><key>program</key><string>" +
+                     recogniser + "</string><key>kind</key><string>command</string></dict>");
+    Open({});
+    email_test::SheetSeen seen;
+    email_test::AnswerSheet(*recording, {true, "Letter", 0, false}, &seen);
+    controller->m_DocInfo.transport = 7;
+    controller->m_DocInfo.currentCreator = email_test::kMail;
+    EXPECT_TRUE(controller->HandleScanTo());
+    EXPECT_EQ(seen.formats, 4);
+    EXPECT_FALSE(seen.resizeEnabled);
+    if (writes) {
+      EXPECT_EQ(orv_test::ReadFile(scans + "/Letter.txt"), "recognised\n");
+      EXPECT_EQ(mail.Messages(), (email_test::MessageList{{"--attach", scans + "/Letter.txt"}}));
+    } else {
+      controller->ThermometerPanel()->CloseThermometerForce(true);
+      EXPECT_EQ(SheetMessage(), "OCRError");
+      EXPECT_FALSE(fs::exists(scans + "/Letter.txt"));
+      EXPECT_EQ(mail.Messages(), email_test::MessageList{});
+    }
   }
 }
 

@@ -33,9 +33,10 @@ using MessageList = std::vector<std::vector<std::string>>;
 class MailStub {
  public:
   // The stub as folder/bin/xdg-email, in the launch table of the
-  // preferences below `folder` (XDG_CONFIG_HOME set by the caller), its
-  // starts recorded into folder/mail-record.
-  void Install(const orv_test::TempFolder& folder, orv_test::EnvironmentScope& env) {
+  // preferences below `folder` (XDG_CONFIG_HOME set by the caller) with the
+  // table's `more` rows, its starts recorded into folder/mail-record.
+  void Install(const orv_test::TempFolder& folder, orv_test::EnvironmentScope& env,
+               const std::string& more = "") {
     fRecord = folder.PathOf("mail-record");
     env.Set("STUB_RECORD", fRecord)
         .Unset("STUB_OUTPUT")
@@ -51,8 +52,8 @@ class MailStub {
                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
                  "<key>Applications</key><array><dict><key>creator</key><string>emal</string>"
                  "<key>program</key><string>" +
-                     composer +
-                     "</string><key>kind</key><string>command</string></dict></array>"
+                     composer + "</string><key>kind</key><string>command</string></dict>" + more +
+                     "</array>"
                      "</dict></plist>\n");
     CFPreferencesAppSynchronize(CFSTR("com.orv.launchservices"));
   }
