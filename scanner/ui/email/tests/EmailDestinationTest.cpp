@@ -157,7 +157,17 @@ TEST_F(EmailDestinationTest, TheSheetsAnswerIsScannedIntoAttachmentsForTheMailPr
        {},
        ""},
       {"the sheet cancelled", kImage, {}, {false, "Holiday", 0, false}, {}, false, "", {}, ""},
-      {"the save cancelled", kImage, {}, {true, "Holiday", 0, false}, {}, true, "", {}, ""},
+      // Cancelled at the second of three photos: the first is written, but
+      // no message is made.
+      {"the save cancelled",
+       kImage,
+       {{"NumberOfPhotos", 3}},
+       {true, "Holiday", 0, false},
+       {},
+       true,
+       "",
+       {},
+       ""},
       {"a text without the recogniser",
        kText,
        {},
@@ -173,8 +183,10 @@ TEST_F(EmailDestinationTest, TheSheetsAnswerIsScannedIntoAttachmentsForTheMailPr
     Open(r.values);
     for (const std::string& name : r.existing) folder.Write("scans/" + name, "the user's");
     if (r.cancelSave) {
-      Engine()->saving = [this](std::int32_t, const std::string&) {
-        controller->m_bUserCancel = true;
+      Engine()->saving = [this](std::int32_t type, const std::string& path) {
+        RecordingKivra& engine = *RecordingKivra::Current();
+        std::ofstream(path) << "page " << ++engine.saves << " type " << type << "\n";
+        if (engine.saves == 2) controller->m_bUserCancel = true;
         return S_OK;
       };
     }

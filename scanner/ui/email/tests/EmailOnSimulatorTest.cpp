@@ -127,6 +127,7 @@ TEST_F(EmailOnSimulatorTest, AJPEGIsShrunkForTheScreenOnlyBeyond640By480) {
       EXPECT_TRUE(seen.resizeEnabled);
       EXPECT_EQ(seen.resizeOn, resize);
       EXPECT_EQ(mail.Messages(), Attached({name + ".jpg"}));
+      ASSERT_TRUE(fs::exists(scans + "/" + name + ".jpg"));
       images[resize] = converter_test::ReadJpeg(scans + "/" + name + ".jpg");
       double scale = 0;
       controller->Facade()->get_PercentScale(&scale);
@@ -163,6 +164,7 @@ TEST_F(EmailOnSimulatorTest, ThePDFTheNameAndAnExistingFile) {
   SendByMail({true, "", 0, false}, &seen);
   EXPECT_EQ(mail.Messages(), Attached({"Untitled01.jpg"}));
   EXPECT_EQ(orv_test::ReadFile(scans + "/Untitled.jpg"), first);
+  ASSERT_TRUE(fs::exists(scans + "/Untitled01.jpg"));
   EXPECT_GT(converter_test::ReadJpeg(scans + "/Untitled01.jpg").width, 0u);
 }
 
