@@ -31,9 +31,9 @@ namespace {
 namespace fs = std::filesystem;
 using orv_test::RecordingKivra;
 
-class EmailDestinationTest : public ::testing::Test {
+class EmailDestinationTest : public email_test::WindowTest {
  protected:
-  EmailDestinationTest() {
+  EmailDestinationTest() : WindowTest("orv-email-dispatch") {
     env.Set("XDG_CONFIG_HOME", folder.MakeFolder("config"))
         .Set("HOME", folder.MakeFolder("home"))
         .Set("TMPDIR", folder.Path())
@@ -42,21 +42,12 @@ class EmailDestinationTest : public ::testing::Test {
     RegisterEmailProcessing();
     mail.Install(folder, env);
   }
-  ~EmailDestinationTest() override {
-    window.Close();
-    StateValues::Instance().SetScanFolder(nullptr);
-  }
-  // A window of its own whose engine starts with `values`, the scan folder
-  // emptied; its saves write "page N type T", its advice sheets continue.
+  // A window of its own whose engine starts with `values`; its saves write
+  // "page N type T", its advice sheets continue.
   void Open(std::map<std::string, double> values) {
     RecordingKivra::NextValues() = std::move(values);
-    ASSERT_TRUE(window.Open());
-    controller = window.controller.get();
-    recording = window.recording;
+    ASSERT_TRUE(WindowTest::Open());
     Engine()->journal.clear();
-    fs::remove_all(folder.PathOf("scans"));
-    scans = folder.MakeFolder("scans");
-    email_test::UseScanFolder(scans);
     recording->OnModal("KindloPanel", [](NSWindow& panel) {
       for (const char* name : {"mContinueButton", "mOKButton"}) {
         std::dynamic_pointer_cast<NSButton>(panel.ContentView()->FindView(name))->PerformClick();
@@ -76,14 +67,7 @@ class EmailDestinationTest : public ::testing::Test {
   }
   std::string SheetMessage() const { return window.SheetMessage(); }
 
-  orv_test::TempFolder folder{"orv-email-dispatch"};
-  orv_test::EnvironmentScope env;
   RecordingKivra::Install install;
-  email_test::MailStub mail;
-  email_test::Window window;
-  Controller* controller = nullptr;
-  orv::appkit::RecordingBackend* recording = nullptr;
-  std::string scans;
 };
 
 TEST_F(EmailDestinationTest, TheSheetsAnswerIsScannedIntoAttachmentsForTheMailProgram) {
@@ -191,11 +175,8 @@ TEST_F(EmailDestinationTest, TheSheetsAnswerIsScannedIntoAttachmentsForTheMailPr
       };
     }
     email_test::SheetSeen seen;
-    email_test::AnswerSheet(*recording, r.answer, &seen);
-    controller->m_DocInfo.transport = r.kind;
-    controller->m_DocInfo.currentCreator = email_test::kMail;
     recording->ClearJournal();
-    EXPECT_TRUE(controller->HandleScanTo());
+    EXPECT_TRUE(SendByMail(r.kind, r.answer, &seen));
     EXPECT_EQ(SheetMessage(), r.sheet);
     EXPECT_EQ(Count("modal EmailPanel"), *r.sheet ? 0u : 1u);
     if (!*r.sheet) {
@@ -208,13 +189,8 @@ TEST_F(EmailDestinationTest, TheSheetsAnswerIsScannedIntoAttachmentsForTheMailPr
     }
     const std::vector<std::string> scales = Engine()->Calls("put_PercentScale ");
     EXPECT_EQ(scales, *r.scale ? std::vector<std::string>{r.scale} : std::vector<std::string>{});
-    std::vector<std::string> expected;
-    for (const std::string& name : r.attached) {
-      expected.push_back("--attach");
-      expected.push_back(scans + "/" + name);
-    }
     EXPECT_EQ(mail.Messages(),
-              r.attached.empty() ? email_test::MessageList{} : email_test::MessageList{expected});
+              r.attached.empty() ? email_test::MessageList{} : Attached(r.attached));
     for (const std::string& name : r.existing)
       EXPECT_EQ(orv_test::ReadFile(scans + "/" + name), "the user's") << name;
     if (!r.attached.empty()) {
@@ -247,15 +223,12 @@ TEST_F(EmailDestinationTest, ATextAttachmentIsRecognisedIntoItsFile) {
                      recogniser + "</string><key>kind</key><string>command</string></dict>");
     Open({});
     email_test::SheetSeen seen;
-    email_test::AnswerSheet(*recording, {true, "Letter", 0, false}, &seen);
-    controller->m_DocInfo.transport = 7;
-    controller->m_DocInfo.currentCreator = email_test::kMail;
-    EXPECT_TRUE(controller->HandleScanTo());
+    EXPECT_TRUE(SendByMail(7, {true, "Letter", 0, false}, &seen));
     EXPECT_EQ(seen.formats, 4);
     EXPECT_FALSE(seen.resizeEnabled);
     if (writes) {
       EXPECT_EQ(orv_test::ReadFile(scans + "/Letter.txt"), "recognised\n");
-      EXPECT_EQ(mail.Messages(), (email_test::MessageList{{"--attach", scans + "/Letter.txt"}}));
+      EXPECT_EQ(mail.Messages(), Attached({"Letter.txt"}));
     } else {
       controller->ThermometerPanel()->CloseThermometerForce(true);
       EXPECT_EQ(SheetMessage(), "OCRError");

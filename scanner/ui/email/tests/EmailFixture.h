@@ -4,6 +4,8 @@
 // it is asked for; the scan folder; the e-mail sheet answered as a person
 // would on the recording backend.
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -163,5 +165,52 @@ inline void AnswerSheet(orv::appkit::RecordingBackend& recording, const SheetAns
     if (button) button->PerformClick();
   });
 }
+
+// A test of the window sending mail: its folders (the environment set by
+// the test before Open), the stub as xdg-email, the window, the scan
+// folder "scans" below the folder.
+class WindowTest : public ::testing::Test {
+ protected:
+  explicit WindowTest(const std::string& prefix) : folder(prefix) {}
+  ~WindowTest() override {
+    window.Close();
+    StateValues::Instance().SetScanFolder(nullptr);
+  }
+  // The window launched anew, the scan folder emptied (false: no window).
+  bool Open() {
+    if (!window.Open()) return false;
+    controller = window.controller.get();
+    recording = window.recording;
+    std::filesystem::remove_all(folder.PathOf("scans"));
+    scans = folder.MakeFolder("scans");
+    UseScanFolder(scans);
+    return true;
+  }
+  // The request of the mail destination (`kind` 6 image, 7 text) with the
+  // sheet answered so; the dispatch's answer.
+  bool SendByMail(std::int32_t kind, const SheetAnswer& answer, SheetSeen* seen) {
+    AnswerSheet(*recording, answer, seen);
+    controller->m_DocInfo.transport = kind;
+    controller->m_DocInfo.currentCreator = controller->m_DocInfo.defaultCreator = kMail;
+    return controller->HandleScanTo();
+  }
+  // One message: --attach and each file of the scan folder named.
+  MessageList Attached(const std::vector<std::string>& names) const {
+    std::vector<std::string> args;
+    for (const std::string& name : names) {
+      args.push_back("--attach");
+      args.push_back(scans + "/" + name);
+    }
+    return {args};
+  }
+
+  orv_test::TempFolder folder;
+  orv_test::EnvironmentScope env;
+  MailStub mail;
+  Window window;
+  Controller* controller = nullptr;
+  orv::appkit::RecordingBackend* recording = nullptr;
+  std::string scans;
+};
 
 }  // namespace email_test

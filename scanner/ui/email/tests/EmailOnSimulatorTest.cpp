@@ -30,28 +30,13 @@ struct Listener : NSObject {
   void Heard(const NSNotification&) { posted = true; }
 };
 
-class EmailOnSimulatorTest : public ::testing::Test {
+class EmailOnSimulatorTest : public email_test::WindowTest {
  protected:
-  EmailOnSimulatorTest() {
-    folder.MakeFolder("config");
-    folder.MakeFolder("tmp");
-    scans = folder.MakeFolder("scans");
-    folder.Write("script.plist", orv_test::kSimulatedScannerScript);
-    env.Set("XDG_CONFIG_HOME", folder.PathOf("config"))
-        .Set("HOME", folder.Path())
-        .Set("TMPDIR", folder.PathOf("tmp"))
-        .Set("ORV_ROOT", ORV_SIM_ROOT)
-        .Set("ORV_SCANNER_SIM_SCRIPT", folder.PathOf("script.plist"))
-        .Unset("ORV_PREFS_ROOT");
+  EmailOnSimulatorTest() : WindowTest("orv-email-sim") {
+    orv_test::UseSimulatedScanner(folder, env, ORV_SIM_ROOT);
     mail.Install(folder, env);
     RegisterEmailProcessing();
-    if (window.Open()) controller = window.controller.get();
-    recording = window.recording;
-    email_test::UseScanFolder(scans);
-  }
-  ~EmailOnSimulatorTest() override {
-    window.Close();
-    StateValues::Instance().SetScanFolder(nullptr);
+    Open();
   }
   // Runs the main loop until `name` is posted (at most a minute: the
   // simulator is quick, a lost notification must not hang the run).
@@ -77,32 +62,10 @@ class EmailOnSimulatorTest : public ::testing::Test {
     c.put_OutputUnits(units);
   }
   // The e-mail destination with an image attachment, the sheet answered
-  // so; the request handled.
+  // so.
   void SendByMail(const email_test::SheetAnswer& answer, email_test::SheetSeen* seen) {
-    email_test::AnswerSheet(*recording, answer, seen);
-    controller->m_DocInfo.transport = 6;
-    controller->m_DocInfo.currentCreator = email_test::kMail;
-    controller->m_DocInfo.defaultCreator = email_test::kMail;
-    controller->m_DocInfo.xfileFormat = 1;
-    EXPECT_TRUE(controller->HandleScanTo());
+    EXPECT_TRUE(WindowTest::SendByMail(6, answer, seen));
   }
-  // --attach and each file of the scan folder named.
-  email_test::MessageList Attached(const std::vector<std::string>& names) const {
-    std::vector<std::string> args;
-    for (const std::string& name : names) {
-      args.push_back("--attach");
-      args.push_back(scans + "/" + name);
-    }
-    return {args};
-  }
-
-  orv_test::TempFolder folder{"orv-email-sim"};
-  orv_test::EnvironmentScope env;
-  email_test::MailStub mail;
-  email_test::Window window;
-  Controller* controller = nullptr;
-  orv::appkit::RecordingBackend* recording = nullptr;
-  std::string scans;
 };
 
 // A JPEG attachment of a selection of 1280 × 720 pixels with the resize
