@@ -238,6 +238,12 @@ TEST_F(EmailDestinationTest, ATextAttachmentIsRecognisedIntoItsFile) {
   }
 }
 
+// Linking the library registers its processing with the window's dispatch
+// before any test runs (ctest runs each test in a process of its own).
+TEST(EmailRegistrationTest, TheLibraryRegistersItsProcessingWhenLinked) {
+  EXPECT_EQ(RegisteredEmailDestination(), &RunEmailDestination);
+}
+
 // Without the e-mail library's processing the window says mail cannot be
 // sent, and nothing is scanned.
 TEST_F(EmailDestinationTest, WithoutTheProcessingTheWindowSaysMailCannotBeSent) {
