@@ -1,6 +1,7 @@
 // The controller's e-mail destinations.
 #include "scanner/ui/email/EmailProcessing.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/cf/CFHolder.h"
@@ -16,12 +17,13 @@ namespace {
 
 constexpr std::int32_t kJPEG = 4;
 
-// The attachment `name` of `format` in the scan folder (null: none to be
-// had, with one trace line).
-orv::cf::CFHolder<CFURLRef> Attachment(const std::string& name, std::int32_t format) {
+// The attachment `name` of `format` in the scan folder, free for `pages`
+// files (null: none to be had, with one trace line).
+orv::cf::CFHolder<CFURLRef> Attachment(const std::string& name, std::int32_t format,
+                                       int pages = 1) {
   orv::cf::CFHolder<CFStringRef> text(
       CFStringCreateWithCString(nullptr, name.c_str(), kCFStringEncodingUTF8));
-  orv::cf::CFHolder<CFURLRef> file(EmailAttachmentFile(text.get(), format));
+  orv::cf::CFHolder<CFURLRef> file(EmailAttachmentFile(text.get(), format, pages));
   if (!file) ATLTRACE("e-mail: no attachment file for \"%s\" in the scan folder\n", name.c_str());
   return file;
 }
@@ -46,8 +48,12 @@ const bool gRegistered = (RegisterEmailProcessing(), true);
 
 bool ProcessEmailImageFileformatFilename(Controller& c, bool resize, std::int32_t format,
                                          const std::string& name) {
-  const orv::cf::CFHolder<CFURLRef> file = Attachment(name, format);
-  if (!file || !c.Facade()) return false;
+  if (!c.Facade()) return false;
+  // A JPEG is one file a photo: none of them may take a file's place.
+  std::int32_t photos = 1;
+  if (format == kJPEG) c.Facade()->get_NumberOfPhotos(&photos);
+  const orv::cf::CFHolder<CFURLRef> file = Attachment(name, format, std::max(photos, 1));
+  if (!file) return false;
   const std::string path = handoff::PathOf(file.get());
   if (format != kJPEG) {
     c.ScanToPDFUseSpecialSave(path, false);
