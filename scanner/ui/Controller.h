@@ -390,6 +390,8 @@ class Controller : public orv::appkit::Responder,
   std::shared_ptr<NSMenuItem> MenuItemWithTag(std::int32_t tag) const;
   // The text of `key` in the bundle's table (the key when there is none).
   std::string Localized(const char* key, const char* table) const;
+  // `panel` run as a modal sheet on the main window (the e-mail sheet's).
+  void RunSheetOnMainWindow(const std::shared_ptr<NSWindow>& panel) { RunSheet(panel); }
   // The view of that name in the window, the drawer or a save panel's
   // accessory.
   std::shared_ptr<NSObject> OutletNamed(const std::string& name) const;

@@ -14,6 +14,7 @@
 #include "scanner/services/StateValues.h"
 #include "scanner/services/UtilsQRN.h"
 #include "scanner/ui/Controller.h"
+#include "scanner/ui/EmailHook.h"
 #include "scanner/ui/ScanPreview.h"
 #include "scanner/ui/events/PhotoHandOff.h"
 
@@ -349,7 +350,10 @@ bool Controller::HandleScanTo() {
         DisplayErrorWithIdentifier("NoOCRSupport");
         return true;
       }
-      NotBuilt("-DoEmailSheet:");
+      if (const EmailDestinationProcessing email = RegisteredEmailDestination()) {
+        return email(*this, m_DocInfo.transport);
+      }
+      DisplayErrorWithIdentifier("NoMailSupport");
       return true;
     case 8:
       m_bSpecialSave = false;

@@ -24,6 +24,18 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+// Whether neither `path` nor its next `pages` - 1 numbered names (the
+// save loop's names of its pages) exist.
+bool Free(const std::string& path, int pages) {
+  if (pages <= 1) return !Exists(path);
+  orv::cf::CFHolder<CFURLRef> url(CFURLCreateFromFileSystemRepresentation(
+      nullptr, reinterpret_cast<const UInt8*>(path.c_str()), CFIndex(path.size()), false));
+  for (const std::string& page : handoff::PagePaths(url.get(), pages)) {
+    if (page.empty() || Exists(page)) return false;
+  }
+  return true;
+}
+
 std::string Utf8(CFStringRef text) {
   if (!text) return {};
   char buffer[1024];
@@ -33,13 +45,14 @@ std::string Utf8(CFStringRef text) {
 
 }  // namespace
 
-std::string EmailAttachmentPath(const std::string& folder, CFStringRef name, int format) {
+std::string EmailAttachmentPath(const std::string& folder, CFStringRef name, int format,
+                                int pages) {
   if (folder.empty() || !name) return {};
   const std::string fixed =
       Utf8(orv::cf::CFHolder<CFStringRef>(CFileTools::ValidateAndFixExtension(name, format)).get());
   if (fixed.empty() || fixed.find('/') != std::string::npos) return {};
   const std::string base = folder.back() == '/' ? folder : folder + "/";
-  if (!Exists(base + fixed)) return base + fixed;
+  if (Free(base + fixed, pages)) return base + fixed;
   // The number goes before the extension the name ends with.
   std::string extension = CFileTools::Extension(format);
   if (!CFileTools::sValidFileExtension(fixed.c_str(), format))
@@ -50,14 +63,14 @@ std::string EmailAttachmentPath(const std::string& folder, CFStringRef name, int
   for (int number = 1; number <= kLastNumber; ++number) {
     char numbered[1200];
     std::snprintf(numbered, sizeof numbered, "%s%02d%s", stem.c_str(), number, extension.c_str());
-    if (!Exists(base + numbered)) return base + numbered;
+    if (Free(base + numbered, pages)) return base + numbered;
   }
   return {};
 }
 
-CFURLRef EmailAttachmentFile(CFStringRef name, int format) {
-  const std::string path =
-      EmailAttachmentPath(handoff::PathOf(StateValues::Instance().GetScanFolder()), name, format);
+CFURLRef EmailAttachmentFile(CFStringRef name, int format, int pages) {
+  const std::string path = EmailAttachmentPath(
+      handoff::PathOf(StateValues::Instance().GetScanFolder()), name, format, pages);
   if (path.empty()) return nullptr;
   return CFURLCreateFromFileSystemRepresentation(nullptr,
                                                  reinterpret_cast<const UInt8*>(path.c_str()),

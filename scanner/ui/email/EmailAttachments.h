@@ -25,12 +25,16 @@ inline constexpr double kEmailViewingHeight = 480;
 // The attachment `name` of `format` in `folder`: the name given the
 // format's extension (CFileTools::ValidateAndFixExtension); when a file
 // of that name exists, the first name NAME01EXT, NAME02EXT … (NAME cut
-// at its extension, two digits at least) under which none does. Empty
-// when the name cannot be had or no free name is found.
-std::string EmailAttachmentPath(const std::string& folder, CFStringRef name, int format);
+// at its extension, two digits at least) under which none does. With
+// `pages` above 1 (the photos the save loop writes, each under the
+// attachment's numbered names) none of the first `pages` names of the
+// attachment may exist either. Empty when the name cannot be had or no
+// free name is found.
+std::string EmailAttachmentPath(const std::string& folder, CFStringRef name, int format,
+                                int pages = 1);
 // The same in the scan folder, as a file URL the caller owns; null
 // without a scan folder.
-CFURLRef EmailAttachmentFile(CFStringRef name, int format);
+CFURLRef EmailAttachmentFile(CFStringRef name, int format, int pages = 1);
 
 // The percent scale that brings a selection of width × height pixels
 // within 640 × 480: `scale` divided by the larger of width / 640 and

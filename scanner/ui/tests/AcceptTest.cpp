@@ -199,8 +199,8 @@ TEST_F(AcceptTest, TheDispatchHandsEachKindToItsDestination) {
        false},
       // No scheduler here: nothing printed.
       {"the printer", 5, FourCC("OVpr"), 0, 0, -1, "", "", true, true},
-      {"mail with an image", 6, FourCC("emal"), 0, 0, -1, "not built: -DoEmailSheet:", "", false,
-       true},
+      // The e-mail library is not linked here.
+      {"mail with an image", 6, FourCC("emal"), 0, 0, -1, "", "NoMailSupport", false, true},
       {"mail with text, no recogniser", 7, FourCC("emal"), 0, 0, -1, "", "NoOCRSupport", false,
        true},
       {"a PDF file", 8, FourCC("OVpf"), 9, 0, 9, "", "", true, true},

@@ -404,7 +404,7 @@ std::vector<std::string> Numbered(const char* format, std::initializer_list<int>
 std::vector<std::string> ErrorKeys() {
   std::vector<std::string> keys = {"Error",           "Warning",       "ReadOnlyFolder",
                                    "InvalidFileName", "DuplicateName", "LaunchError",
-                                   "OCRError",        "NoOCRSupport"};
+                                   "OCRError",        "NoOCRSupport",  "NoMailSupport"};
   for (int n = 1; n <= 53; ++n) keys.push_back(Numbered("Err%02d", {n})[0]);
   return keys;
 }

@@ -117,6 +117,33 @@ TEST_F(EmailAttachmentsTest, AnExistingFileIsKeptAndTheAttachmentNumbered) {
   }
 }
 
+// Several photos are written under the attachment's numbered names: none
+// of those may exist either.
+TEST_F(EmailAttachmentsTest, EveryPhotosFileIsFree) {
+  const struct {
+    std::vector<std::string> existing;
+    int pages;
+    const char* attachment;
+  } rows[] = {
+      {{}, 3, "Untitled.jpg"},
+      {{"Untitled01.jpg"}, 1, "Untitled.jpg"},
+      // Untitled.jpg's second photo would be Untitled01.jpg.
+      {{"Untitled01.jpg"}, 2, "Untitled02.jpg"},
+      // Untitled.jpg's third would be Untitled02.jpg; Untitled01.jpg's photos
+      // are numbered after its own name.
+      {{"Untitled02.jpg"}, 3, "Untitled01.jpg"},
+      {{"Untitled02.jpg"}, 2, "Untitled.jpg"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.attachment + (" of " + std::to_string(row.pages)));
+    std::filesystem::remove_all(scans);
+    std::filesystem::create_directories(scans);
+    for (const std::string& name : row.existing) Existing(name);
+    EXPECT_EQ(EmailAttachmentPath(scans, CFSTR("Untitled"), kJPEG, row.pages),
+              scans + "/" + row.attachment);
+  }
+}
+
 TEST_F(EmailAttachmentsTest, NoScanFolderOrNoNameGivesNoAttachment) {
   EXPECT_EQ(EmailAttachmentPath(scans, nullptr, kJPEG), "");
   EXPECT_EQ(EmailAttachmentPath("", CFSTR("Untitled"), kJPEG), "");
