@@ -14,11 +14,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "tests/support/ConverterTestSupport.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/SaneTestConfig.h"
 #include "tests/support/scanui/ScanwiseRun.h"
 #include "tests/support/xvfb/Xvfb.h"
 
@@ -310,6 +312,42 @@ TEST(ScanwiseXvfbTest, APreviewADragAndAcceptOnTheScreen) {
     EXPECT_GT(fs::file_size(png), 1000u) << png;
     std::printf("%s\n", png.c_str());
   }
+}
+
+// On SANE's test backend, in a private SANE configuration: its feeder holds
+// ten sheets when the window starts (SANE cannot tell a feeder's paper
+// before a scan, and the test backend's feeder is loaded), so the window
+// scans from the feeder. Scan makes no preview (the feeder is no photo
+// feeder: the "Err51" sheet, answered), and Accept without a preview saves
+// the stack: ten files of the whole page at the window's 200 dpi, the same
+// picture each, and no eleventh.
+TEST(ScanwiseXvfbTest, OnSanesTestBackendTheWindowScansTheFeedersTenSheets) {
+  const orv_sane_test::SaneConfig sane(
+      std::map<std::string, std::string>{{"test-picture", "\"Color pattern\""}});
+  ScanwiseOnX x(ORV_BUILD_ROOT, {"SANE_CONFIG_DIR=" + sane.Path(), "SANE_DEFAULT_DEVICE=test:0"});
+  fs::create_directories(x.run.PathOf("out"));
+  const auto page = [&](int i) {
+    char name[32] = "out/scan.tif";
+    if (i > 0) std::snprintf(name, sizeof name, "out/scan%02d.tif", i);
+    return x.run.PathOf(name);
+  };
+  const orv_test::ScanwiseResult r =
+      x.Run("sheet 1\nchoose 100\nphotos\nsave " + page(0) + "\nclick mAcceptButton\nwait-file " +
+            page(9) + " 60\nquit\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  x.ExpectNothingLeft();
+  EXPECT_NE(r.out.find("choose 100\nphotos 0\n"), std::string::npos) << r.out;
+  const Decoded first = converter_test::ReadTiff(page(0));
+  ASSERT_EQ(first.error, "") << r.out;
+  // The backend's 200 mm at 200 dpi, rounded up.
+  EXPECT_EQ(first.width, 1575u);
+  EXPECT_EQ(first.height, 1575u);
+  EXPECT_EQ(first.channels, 3u);
+  for (int i = 1; i < 10; ++i) {
+    SCOPED_TRACE(page(i));
+    EXPECT_EQ(converter_test::Difference(converter_test::ReadTiff(page(i)), first), "");
+  }
+  EXPECT_FALSE(fs::exists(page(10)));
 }
 
 }  // namespace
