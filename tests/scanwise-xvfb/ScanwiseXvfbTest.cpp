@@ -62,14 +62,17 @@ class ScanwiseOnX {
     run.Write("config/com.orv.scanwise.plist", orv_test::kPlainScanwisePreferences);
   }
 
-  // Runs `script` to Scanwise's end.
+  // Runs `script` to Scanwise's end (killed after five minutes: a window
+  // stuck in a panel's modal run, where the script's own limits never
+  // fire, ends the row with status -1 rather than never).
   orv_test::ScanwiseResult Run(const std::string& script) {
     // The run's environment with Qt on the X server: env puts these over
     // the run's and becomes Scanwise (the same process).
-    std::vector<std::string> args = {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + server.Display()};
+    std::vector<std::string> args = {
+        "-s", "KILL", "300", "/usr/bin/env", "QT_QPA_PLATFORM=xcb", "DISPLAY=" + server.Display()};
     args.insert(args.end(), fMore.begin(), fMore.end());
     args.insert(args.end(), {ORV_SCANWISE, "--script", run.Write("script.txt", script)});
-    return run.Run("/usr/bin/env", args);
+    return run.Run("/usr/bin/timeout", args);
   }
 
   // What is left of the run once it ended: its processes (by its private
@@ -319,8 +322,8 @@ TEST(ScanwiseXvfbTest, APreviewADragAndAcceptOnTheScreen) {
 // before a scan, and the test backend's feeder is loaded), so the window
 // scans from the feeder. Scan makes no preview (the feeder is no photo
 // feeder: the "Err51" sheet, answered), and Accept without a preview saves
-// the stack: ten files of the whole page at the window's 200 dpi, the same
-// picture each, and no eleventh.
+// the stack: ten files of the whole page at the window's resolution, the
+// same picture each, and no eleventh.
 TEST(ScanwiseXvfbTest, OnSanesTestBackendTheWindowScansTheFeedersTenSheets) {
   const orv_sane_test::SaneConfig sane(
       std::map<std::string, std::string>{{"test-picture", "\"Color pattern\""}});
@@ -332,16 +335,20 @@ TEST(ScanwiseXvfbTest, OnSanesTestBackendTheWindowScansTheFeedersTenSheets) {
     return x.run.PathOf(name);
   };
   const orv_test::ScanwiseResult r =
-      x.Run("sheet 1\nchoose 100\nphotos\nsave " + page(0) + "\nclick mAcceptButton\nwait-file " +
-            page(9) + " 60\nquit\n");
+      x.Run("selection\nsheet 1\nchoose 100\nphotos\nsave " + page(0) +
+            "\nclick mAcceptButton\nwait-file " + page(9) + " 60\nquit\n");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   x.ExpectNothingLeft();
   EXPECT_NE(r.out.find("choose 100\nphotos 0\n"), std::string::npos) << r.out;
   const Decoded first = converter_test::ReadTiff(page(0));
   ASSERT_EQ(first.error, "") << r.out;
-  // The backend's 200 mm at 200 dpi, rounded up.
-  EXPECT_EQ(first.width, 1575u);
-  EXPECT_EQ(first.height, 1575u);
+  // The backend's 200 mm at the window's resolution (its device's
+  // default), to a pixel.
+  int dpi = 0;
+  ASSERT_EQ(std::sscanf(r.out.c_str(), "selection %*d,%*d,%*d,%*d resolution %d", &dpi), 1)
+      << r.out;
+  EXPECT_NEAR(double(first.width), 200 / 25.4 * dpi, 1.0);
+  EXPECT_NEAR(double(first.height), 200 / 25.4 * dpi, 1.0);
   EXPECT_EQ(first.channels, 3u);
   for (int i = 1; i < 10; ++i) {
     SCOPED_TRACE(page(i));
