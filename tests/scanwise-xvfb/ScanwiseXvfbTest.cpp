@@ -229,14 +229,13 @@ TEST(ScanwiseXvfbTest, APreviewADragAndAcceptOnTheScreen) {
   const std::string view = x.run.PathOf("view.png"), drawn = x.run.PathOf("drawn.png"),
                     drawnAfter = x.run.PathOf("drawn-after.png");
   const std::string window = screens + "/window.png", preview = screens + "/preview.png",
-                    selection = screens + "/selection.png", after = screens + "/after-save.png",
-                    panel = screens + "/save-panel.png";
-  for (const std::string& png : {window, preview, selection, panel, after}) fs::remove(png);
+                    selection = screens + "/selection.png", after = screens + "/after-save.png";
+  for (const std::string& png : {window, preview, selection, after}) fs::remove(png);
   const orv_test::ScanwiseResult r = x.Run(
       "grab-screen " + window + "\nchoose 100\nwait ScanEndedNotification 60\ngrab mScanView " +
       view + "\ngrab window " + drawn + "\ngrab-screen " + preview +
-      "\ndrag -1000,-1000 10000,10000\nselection\ngrab-screen " + selection + "\ngrab-save-panel " +
-      panel + " " + tif + "\nclick mAcceptButton\nwait-file " + x.run.PathOf("out/scan01.tif") +
+      "\ndrag -1000,-1000 10000,10000\nselection\ngrab-screen " + selection + "\nsave " + tif +
+      "\nclick mAcceptButton\nwait-file " + x.run.PathOf("out/scan01.tif") +
       " 60\nwait ScanEndedNotification 60\nphotos\ngrab window " + drawnAfter + "\ngrab-screen " +
       after + "\nquit\n");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -296,25 +295,45 @@ TEST(ScanwiseXvfbTest, APreviewADragAndAcceptOnTheScreen) {
     EXPECT_LE(Farthest(screenAfter, sx + px, sy + py, picture, px, py, 1, 1, &ants), 2);
     EXPECT_EQ(ants, 0);
   }
-  // The save panel as the screen showed it inside its modal run: a window
-  // of its own over the main one, drawn (its fields and buttons: more than
-  // a few colours), not the X server's empty black.
-  const Decoded shownPanel = Png(panel);
-  ASSERT_FALSE(HasFailure());
-  EXPECT_LT(shownPanel.width, finished.width);
-  EXPECT_LT(shownPanel.height, finished.height);
-  std::vector<std::uint32_t> colours;
-  for (std::size_t i = 0; i + 2 < shownPanel.samples.size() && colours.size() < 50;
-       i += shownPanel.channels) {
-    const std::uint32_t rgb = (shownPanel.samples[i] << 16) | (shownPanel.samples[i + 1] << 8) |
-                              shownPanel.samples[i + 2];
-    if (std::find(colours.begin(), colours.end(), rgb) == colours.end()) colours.push_back(rgb);
-  }
-  EXPECT_GE(colours.size(), 10u);
-  for (const std::string& png : {window, preview, selection, panel, after}) {
+  for (const std::string& png : {window, preview, selection, after}) {
     EXPECT_GT(fs::file_size(png), 1000u) << png;
     std::printf("%s\n", png.c_str());
   }
+}
+
+// The save panel as the screen shows it inside its modal run (the next
+// save panel grabbed once the server shows it, then answered): a window of
+// its own over the main one (smaller than it), drawn (its fields and
+// buttons: more than a few colours), not the X server's empty black; the
+// answer saved the drag's file. To build/screens/scanwise_xvfb/.
+TEST(ScanwiseXvfbTest, TheSavePanelOnTheScreen) {
+  const std::string screens = std::string(ORV_BINARY_DIR) + "/screens/scanwise_xvfb";
+  fs::create_directories(screens);
+  const std::string panel = screens + "/save-panel.png";
+  fs::remove(panel);
+  ScanwiseOnX x(ORV_SIM_ROOT);
+  fs::create_directories(x.run.PathOf("out"));
+  const std::string window = x.run.PathOf("window.png");
+  const orv_test::ScanwiseResult r = x.Run(
+      "choose 100\nwait ScanEndedNotification 60\ndrag -1000,-1000 10000,10000\ngrab-screen " +
+      window + "\ngrab-save-panel " + panel + " " + x.run.PathOf("out/scan.tif") +
+      "\nclick mAcceptButton\nwait-file " + x.run.PathOf("out/scan01.tif") + " 60\nquit\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  x.ExpectNothingLeft();
+  const Decoded shown = Png(panel), main = Png(window);
+  ASSERT_FALSE(HasFailure());
+  EXPECT_LT(shown.width, main.width);
+  EXPECT_LT(shown.height, main.height);
+  std::vector<std::uint32_t> colours;
+  for (std::size_t i = 0; i + 2 < shown.samples.size() && colours.size() < 50;
+       i += shown.channels) {
+    const std::uint32_t rgb =
+        (shown.samples[i] << 16) | (shown.samples[i + 1] << 8) | shown.samples[i + 2];
+    if (std::find(colours.begin(), colours.end(), rgb) == colours.end()) colours.push_back(rgb);
+  }
+  EXPECT_GE(colours.size(), 10u);
+  EXPECT_GT(fs::file_size(x.run.PathOf("out/scan01.tif")), 1000u);
+  std::printf("%s\n", panel.c_str());
 }
 
 // On SANE's test backend, in a private SANE configuration: its feeder holds
