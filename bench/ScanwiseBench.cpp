@@ -1,6 +1,9 @@
 // Scanwise as a person runs it on the simulated scanner (offscreen, its
-// own temporary, home and preferences folders): Scan, a drag over the
-// whole preview, Accept, the save panel answered with a TIFF; beside
+// own temporary, home and preferences folders): the advice turned off
+// (600 dpi colour is above the resolution it advises), the resolution
+// field set to 600 dpi (colour, the window's output type), Scan, Clear All
+// (the photo the preview found), a drag over the whole preview, Accept,
+// the save panel answered with a TIFF; beside
 // orv-scan --preview --select (the rectangle and resolution the window's
 // `selection` step prints) --save in the same run. Both whole processes:
 // wall time and peak resident memory (counters scanwise_wall_s,
@@ -9,9 +12,6 @@
 // of the step before Scan to the line Accept prints once its files are
 // written). The benchmark fails unless both files exist with the same
 // pixel size.
-//
-// The window's final resolution is its field's, which no step of the
-// script sets yet: both sides scan at the resolution the window holds.
 
 #include <benchmark/benchmark.h>
 
@@ -156,12 +156,14 @@ void ScanwiseBesideOrvScan(benchmark::State& state) {
     orv_test::ScanwiseRun run(ORV_SIM_ROOT);
     run.Write("config/com.orv.scanwise.plist", orv_test::kPlainScanwisePreferences);
     // Each photo is saved, the preview's found ones first (scan.tif, then
-    // scan01.tif ...), the drag's rectangle last.
+    // scan01.tif ...), the drag's rectangle last: Clear All removes the
+    // found ones first, so the drag's is the one file, as orv-scan's.
     for (const auto& e : std::filesystem::directory_iterator(out.Path()))
       std::filesystem::remove(e.path());
     const std::string script =
         run.Write("script.txt",
-                  "selection\nchoose 100\nwait ScanEndedNotification 60\n"
+                  "choose 503\nset mResolutionMenu 600\nselection\nchoose 100\n"
+                  "wait ScanEndedNotification 60\nphotos\nchoose 307\n"
                   "drag -1000,-1000 10000,10000\nselection\nsave " +
                       out.PathOf("scan.tif") + "\nclick mAcceptButton\nquit\n");
     std::string error;

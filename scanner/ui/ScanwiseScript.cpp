@@ -93,6 +93,9 @@ class Script : public NSObject {
   // The window's idle tick (ScanControl's timer), and a minute of them.
   static constexpr double kIdleTick = 0.4;
   static constexpr int kBusyTicks = 150;
+  // How often a save panel is looked for, and a minute of looks.
+  static constexpr double kPanelLook = 0.05;
+  static constexpr int kPanelLooks = 1200;
   int busyTicks = 0;
 
   void Schedule() {
@@ -284,6 +287,42 @@ void Script::Run() {
     } else {
       orv::appkit::AnswerNextSavePanel(path);
     }
+  } else if (verb == "grab-save-panel") {
+    // The next save panel shown, looked for on a timer of the common modes
+    // (it fires inside the panel's modal run): its region of the display
+    // server's picture once the server shows it, then the answer `save`
+    // gives.
+    if (!orv::appkit::HasScreenToGrab()) {
+      return Fail(s,
+                  "no screen to grab: the window is not on a display server (offscreen platform)");
+    }
+    auto self = std::static_pointer_cast<Script>(shared_from_this());
+    auto looks = std::make_shared<int>(0);
+    auto timer = NSTimer::TimerWithTimeInterval(
+        kPanelLook,
+        [self, s, looks](NSTimer& t) {
+          std::shared_ptr<NSSavePanel> panel;
+          for (const std::shared_ptr<NSWindow>& w : NSApp.Windows()) {
+            auto shown = std::dynamic_pointer_cast<NSSavePanel>(w);
+            if (shown && shown->IsVisible()) panel = shown;
+          }
+          if (!panel || !orv::appkit::IsOnScreen(*panel)) {
+            if (++*looks > kPanelLooks) {
+              t.Invalidate();
+              self->Fail(s, "no save panel came on the screen");
+            }
+            return;
+          }
+          t.Invalidate();
+          orv::appkit::DisplayIfNeeded(*panel);
+          if (!orv::appkit::WritePNG(orv::appkit::GrabScreenRegion(*panel), s.words[1])) {
+            panel->Cancel();
+            return self->Fail(s, "the panel is not on the screen, or the file cannot be written");
+          }
+          orv::appkit::AnswerSavePanel(*panel, s.words[2]);
+        },
+        PlistValue(), true);
+    NSRunLoop::MainRunLoop()->AddTimer(*timer, NSRunLoopCommonModes);
   } else if (verb == "selection") {
     CKivra* engine = gsKivraPtr;
     if (!engine) return Fail(s, "no engine");
@@ -404,7 +443,8 @@ bool StartScanwiseScript(const std::string& path) {
         (v == "drag" && n == 3 && PointOf(s.words[1], &at) && PointOf(s.words[2], &at)) ||
         (v == "selection" && n == 1) || (v == "photos" && n == 1) ||
         (v == "sheet" && n == 2 && number(s.words[1], true)) || (v == "save" && n == 2) ||
-        (v == "set" && n >= 3) || (v == "toolbar" && n == 3 && number(s.words[2], true));
+        (v == "grab-save-panel" && n == 3) || (v == "set" && n >= 3) ||
+        (v == "toolbar" && n == 3 && number(s.words[2], true));
     if (!ok) {
       std::fprintf(stderr, "Scanwise script: line %d: %s: not a step\n", line, text.c_str());
       return false;

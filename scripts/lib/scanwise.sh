@@ -5,11 +5,13 @@
 # scanner (BUILD/sim-root), on Qt's xcb platform on a private Xvfb, with a
 # temporary folder, home and preferences folder of its own (the automatics
 # off, the saved file's folder not opened), removed at the end: 100 dpi,
-# Scan, a drag over the whole preview, Accept, the save panel answered with
-# OUT/scan.tif (the preview's photo; the drag's is OUT/scan01.tif), then
-# OUT/scanwise.png, the X server's picture of the window's region once the
-# preview is back after the save (the window's pass after Accept ends). Prints the steps, the picture's path and pixel size, the files'
-# sizes and the seconds. The X server is stopped and nothing it started is
+# Scan, Clear All (the photo the preview found goes, as a person removes it
+# before selecting their own), a drag over the whole preview, Accept, the
+# save panel answered with OUT/scan.tif (the drag's rectangle, the one
+# file saved), then OUT/scanwise.png, the X server's picture of the
+# window's region once the preview is back after the save (the window's
+# pass after Accept ends). Prints the steps, the TIFF's and the picture's
+# pixel sizes, the files' sizes and the seconds. The X server is stopped and nothing it started is
 # left running; another Scanwise of the user keeps its own folder and goes
 # on. Returns 1 saying why when a step fails.
 
@@ -39,11 +41,13 @@ PLIST
 set mResolutionMenu 100
 choose 100
 wait ScanEndedNotification 60
+photos
+choose 307
 drag -1000,-1000 10000,10000
 selection
 save $out/scan.tif
 click mAcceptButton
-wait-file $out/scan01.tif 60
+wait-file $out/scan.tif 60
 wait ScanEndedNotification 60
 photos
 grab-screen $out/scanwise.png
@@ -78,14 +82,22 @@ SCRIPT
     echo "run: Scanwise ended with status $status" >&2
     return 1
   fi
-  for file in "$out/scan.tif" "$out/scan01.tif" "$out/scanwise.png"; do
+  for file in "$out/scan.tif" "$out/scanwise.png"; do
     [ -s "$file" ] || { echo "run: Scanwise wrote no $file" >&2; return 1; }
   done
+  # Saved once: the drag's rectangle alone.
+  for file in "$out"/scan?*.tif; do
+    [ -e "$file" ] || continue
+    echo "run: Scanwise saved more than the drag's rectangle: $file" >&2
+    return 1
+  done
+  read -r width height < <(tiffinfo "$out/scan.tif" 2>/dev/null |
+    sed -n 's/.*Image Width: \([0-9]*\) Image Length: \([0-9]*\).*/\1 \2/p' | head -n 1)
+  echo "run: the drag's rectangle: $out/scan.tif, $width x $height pixels"
   # The PNG's header: width and height, big-endian, at bytes 16 and 20.
   read -r width height < <(od -An -tu4 --endian=big -j16 -N8 "$out/scanwise.png")
   echo "run: the screen's picture of the window: $out/scanwise.png, $width x $height pixels"
   echo "run: files: $out/scan.tif ($(stat -c %s "$out/scan.tif") bytes)," \
-    "$out/scan01.tif ($(stat -c %s "$out/scan01.tif") bytes)," \
     "$out/scanwise.png ($(stat -c %s "$out/scanwise.png") bytes)"
   awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "run: Scanwise took %.2f s\n", b - a }'
 }

@@ -14,11 +14,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "tests/support/ConverterTestSupport.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/SaneTestConfig.h"
 #include "tests/support/scanui/ScanwiseRun.h"
 #include "tests/support/xvfb/Xvfb.h"
 
@@ -60,14 +62,17 @@ class ScanwiseOnX {
     run.Write("config/com.orv.scanwise.plist", orv_test::kPlainScanwisePreferences);
   }
 
-  // Runs `script` to Scanwise's end.
+  // Runs `script` to Scanwise's end (killed after five minutes: a window
+  // stuck in a panel's modal run, where the script's own limits never
+  // fire, ends the row with status -1 rather than never).
   orv_test::ScanwiseResult Run(const std::string& script) {
     // The run's environment with Qt on the X server: env puts these over
     // the run's and becomes Scanwise (the same process).
-    std::vector<std::string> args = {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + server.Display()};
+    std::vector<std::string> args = {
+        "-s", "KILL", "300", "/usr/bin/env", "QT_QPA_PLATFORM=xcb", "DISPLAY=" + server.Display()};
     args.insert(args.end(), fMore.begin(), fMore.end());
     args.insert(args.end(), {ORV_SCANWISE, "--script", run.Write("script.txt", script)});
-    return run.Run("/usr/bin/env", args);
+    return run.Run("/usr/bin/timeout", args);
   }
 
   // What is left of the run once it ended: its processes (by its private
@@ -294,6 +299,81 @@ TEST(ScanwiseXvfbTest, APreviewADragAndAcceptOnTheScreen) {
     EXPECT_GT(fs::file_size(png), 1000u) << png;
     std::printf("%s\n", png.c_str());
   }
+}
+
+// The save panel as the screen shows it inside its modal run (the next
+// save panel grabbed once the server shows it, then answered): a window of
+// its own over the main one (smaller than it), drawn (its fields and
+// buttons: more than a few colours), not the X server's empty black; the
+// answer saved the drag's file. To build/screens/scanwise_xvfb/.
+TEST(ScanwiseXvfbTest, TheSavePanelOnTheScreen) {
+  const std::string screens = std::string(ORV_BINARY_DIR) + "/screens/scanwise_xvfb";
+  fs::create_directories(screens);
+  const std::string panel = screens + "/save-panel.png";
+  fs::remove(panel);
+  ScanwiseOnX x(ORV_SIM_ROOT);
+  fs::create_directories(x.run.PathOf("out"));
+  const std::string window = x.run.PathOf("window.png");
+  const orv_test::ScanwiseResult r = x.Run(
+      "choose 100\nwait ScanEndedNotification 60\ndrag -1000,-1000 10000,10000\ngrab-screen " +
+      window + "\ngrab-save-panel " + panel + " " + x.run.PathOf("out/scan.tif") +
+      "\nclick mAcceptButton\nwait-file " + x.run.PathOf("out/scan01.tif") + " 60\nquit\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  x.ExpectNothingLeft();
+  const Decoded shown = Png(panel), main = Png(window);
+  ASSERT_FALSE(HasFailure());
+  EXPECT_LT(shown.width, main.width);
+  EXPECT_LT(shown.height, main.height);
+  std::vector<std::uint32_t> colours;
+  for (std::size_t i = 0; i + 2 < shown.samples.size() && colours.size() < 50;
+       i += shown.channels) {
+    const std::uint32_t rgb =
+        (shown.samples[i] << 16) | (shown.samples[i + 1] << 8) | shown.samples[i + 2];
+    if (std::find(colours.begin(), colours.end(), rgb) == colours.end()) colours.push_back(rgb);
+  }
+  EXPECT_GE(colours.size(), 10u);
+  EXPECT_GT(fs::file_size(x.run.PathOf("out/scan01.tif")), 1000u);
+  std::printf("%s\n", panel.c_str());
+}
+
+// On SANE's test backend, in a private SANE configuration: its feeder holds
+// ten sheets when the window starts (SANE cannot tell a feeder's paper
+// before a scan, and the test backend's feeder is loaded), so the window
+// scans from the feeder. Scan makes no preview (the feeder is no photo
+// feeder: the "Err51" sheet, answered), and Accept without a preview saves
+// the stack: ten files of the whole page at the window's resolution, the
+// same picture each, and no eleventh.
+TEST(ScanwiseXvfbTest, OnSanesTestBackendTheWindowScansTheFeedersTenSheets) {
+  const orv_sane_test::SaneConfig sane(
+      std::map<std::string, std::string>{{"test-picture", "\"Color pattern\""}});
+  ScanwiseOnX x(ORV_BUILD_ROOT, {"SANE_CONFIG_DIR=" + sane.Path(), "SANE_DEFAULT_DEVICE=test:0"});
+  fs::create_directories(x.run.PathOf("out"));
+  const auto page = [&](int i) {
+    char name[32] = "out/scan.tif";
+    if (i > 0) std::snprintf(name, sizeof name, "out/scan%02d.tif", i);
+    return x.run.PathOf(name);
+  };
+  const orv_test::ScanwiseResult r =
+      x.Run("selection\nsheet 1\nchoose 100\nphotos\nsave " + page(0) +
+            "\nclick mAcceptButton\nwait-file " + page(9) + " 60\nquit\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  x.ExpectNothingLeft();
+  EXPECT_NE(r.out.find("choose 100\nphotos 0\n"), std::string::npos) << r.out;
+  const Decoded first = converter_test::ReadTiff(page(0));
+  ASSERT_EQ(first.error, "") << r.out;
+  // The backend's 200 mm at the window's resolution (its device's
+  // default), to a pixel.
+  int dpi = 0;
+  ASSERT_EQ(std::sscanf(r.out.c_str(), "selection %*d,%*d,%*d,%*d resolution %d", &dpi), 1)
+      << r.out;
+  EXPECT_NEAR(double(first.width), 200 / 25.4 * dpi, 1.0);
+  EXPECT_NEAR(double(first.height), 200 / 25.4 * dpi, 1.0);
+  EXPECT_EQ(first.channels, 3u);
+  for (int i = 1; i < 10; ++i) {
+    SCOPED_TRACE(page(i));
+    EXPECT_EQ(converter_test::Difference(converter_test::ReadTiff(page(i)), first), "");
+  }
+  EXPECT_FALSE(fs::exists(page(10)));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The run command's Scanwise step (scripts/lib/scanwise.sh) while another
 # Scanwise of the same user is open (offscreen, in the same TMPDIR): the
-# step succeeds, the files and the picture have the sizes it printed, its
+# step succeeds, scan.tif (the one file saved) is the drag's rectangle, the
+# files and the picture have the sizes it printed, its
 # Xvfb and everything it started are gone, and the other Scanwise is still
 # running.
 #
@@ -57,7 +58,7 @@ cat "$work/run.log"
 [ "$status" -eq 0 ] || fail "the step failed (status $status)"
 
 # The sizes it printed are the files'.
-for file in scan.tif scan01.tif scanwise.png; do
+for file in scan.tif scanwise.png; do
   printed=$(sed -n "s|.*$out/$file (\([0-9]*\) bytes).*|\1|p" "$work/run.log")
   [ -n "$printed" ] || fail "no size printed for $file"
   [ "$printed" -eq "$(stat -c %s "$out/$file")" ] || fail "$file: printed $printed bytes"
@@ -66,6 +67,25 @@ read -r width height < <(od -An -tu4 --endian=big -j16 -N8 "$out/scanwise.png")
 grep -q "scanwise.png, $width x $height pixels" "$work/run.log" ||
   fail "the picture is $width x $height pixels, not what the step printed"
 [ "$width" -gt 100 ] && [ "$height" -gt 100 ] || fail "the picture is only $width x $height"
+
+# scan.tif is the drag's rectangle (the selection printed after the drag, in
+# 1/300 inch at its resolution), the one file saved.
+[ ! -e "$out/scan01.tif" ] || fail "a second file was saved: the found photo was kept"
+read -r left top right bottom dpi < <(sed -n \
+  's/^  selection \([0-9]*\),\([0-9]*\),\([0-9]*\),\([0-9]*\) resolution \([0-9]*\)$/\1 \2 \3 \4 \5/p' \
+  "$work/run.log" | tail -n 1)
+[ -n "$dpi" ] && [ "$right" -gt "$left" ] || fail "no selection printed after the drag"
+read -r width height < <(tiffinfo "$out/scan.tif" 2>/dev/null |
+  sed -n 's/.*Image Width: \([0-9]*\) Image Length: \([0-9]*\).*/\1 \2/p' | head -n 1)
+grep -q "scan.tif, $width x $height pixels" "$work/run.log" ||
+  fail "scan.tif is $width x $height pixels, not what the step printed"
+for pair in "$width $((right - left))" "$height $((bottom - top))"; do
+  read -r pixels units <<< "$pair"
+  # The rectangle at its resolution, to a pixel.
+  distance=$((pixels * 300 - units * dpi))
+  [ "${distance#-}" -le 300 ] ||
+    fail "scan.tif is $width x $height pixels, not the selection $left,$top,$right,$bottom at $dpi dpi"
+done
 
 # Its X server is gone; the other Scanwise is still there and never failed.
 server=$(sed -n 's/.*(Xvfb \([0-9]*\)).*/\1/p' "$work/run.log")
