@@ -45,6 +45,9 @@ namespace orv::ae {
 class EventServer;
 }
 class KivraTwainEngine;
+namespace orv::twain {
+struct TwainEventRec;
+}
 class TwainEventHandler;
 
 // Menu item tags (scanner/ui/README.md has the table).
@@ -140,6 +143,9 @@ class Controller : public orv::appkit::Responder,
   // reused after; its end quits at the next status tick.
   OSErr handleTwainLaunchAppleEventWithReplyEvent(const AppleEvent& event, AppleEvent& reply);
   OSErr handleTwainCommandAppleEventWithReplyEvent(const AppleEvent& event, AppleEvent& reply);
+  // A session without the client's user interface: ready once enabled,
+  // closing once its last image has gone.
+  void ActWithoutUserInterface(const orv::twain::TwainEventRec& triplet);
   // At the status tick: a session whose data source has no connection left
   // (its application went away) ends, and with it the application.
   void CheckTwainClient();

@@ -3,8 +3,10 @@
 // ends the application at the next status tick.
 #include <memory>
 
+#include "platform/appkit/NSApplication.h"
 #include "scanner/engine/twain/KivraTwainEngine.h"
 #include "scanner/engine/twain/TwainAppleEvent.h"
+#include "scanner/engine/twain/TwainGlobals.h"
 #include "scanner/engine/twain/TwainHandler.h"
 #include "scanner/services/StateValues.h"
 #include "scanner/services/UtilsQRN.h"
@@ -37,6 +39,8 @@ OSErr Controller::handleTwainCommandAppleEventWithReplyEvent(const AppleEvent& e
     if (state.GetTwainShowUI()) {
       UtilsQRN::SetFrontProcessByCreator(kScanwiseSignature);
       ShowWindow();
+    } else if (result == noErr) {
+      ActWithoutUserInterface(m_pTwainHandler->LastTriplet());
     }
     TwainSession();
     return result;
@@ -47,6 +51,23 @@ OSErr Controller::handleTwainCommandAppleEventWithReplyEvent(const AppleEvent& e
   m_pTwain.reset();
   m_bTwainQuit = true;
   return result;
+}
+
+void Controller::ActWithoutUserInterface(const orv::twain::TwainEventRec& t) {
+  // A client that enabled the source without its interface has nobody to
+  // accept or close the window: the scan is ready at once, and the
+  // session asks to close once the last image has gone. Both after the
+  // triplet's answer.
+  if (t.DG != DG_CONTROL || t.Result != TWRC_SUCCESS) return;
+  if (t.Dat == DAT_USERINTERFACE && t.Msg == MSG_ENABLEDS) {
+    orv::appkit::PerformOnMainThread([] { StateValues::Instance().PutTwainTransfer(-1); });
+  } else if (t.Dat == DAT_PENDINGXFERS && t.Msg == MSG_ENDXFER && Twain().TransferReady == 0) {
+    orv::appkit::PerformOnMainThread([this] {
+      if (m_pTwainHandler && m_pTwainHandler->Session()) {
+        m_pTwainHandler->Session()->RequestClose(true);
+      }
+    });
+  }
 }
 
 void Controller::CheckTwainClient() {
