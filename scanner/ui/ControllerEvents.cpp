@@ -34,6 +34,17 @@ struct AiOEvent {
 constexpr AiOEvent kAiOEvents[] = {{"Pict", 101}, {"Docu", 102}, {"Nega", 103}, {"Slid", 104},
                                    {"Prev", 105}, {"Spdf", 106}, {"bAiO", 0}};
 
+// The direct object's first item (a plain direct object is a list of one),
+// at most `capacity` bytes of it; `size` its whole size.
+OSErr FirstItem(const AppleEvent& event, std::uint8_t* bytes, Size capacity, Size* size) {
+  AEDescList list{};
+  OSErr error = AEGetParamDesc(&event, keyDirectObject, typeAEList, &list);
+  if (error != noErr) return error;
+  error = AEGetNthPtr(&list, 1, typeWildCard, nullptr, nullptr, bytes, capacity, size);
+  AEDisposeDesc(&list);
+  return error;
+}
+
 std::vector<std::string>& LaunchDocuments() {
   static std::vector<std::string> paths;
   return paths;
@@ -134,7 +145,7 @@ bool Controller::ApplicationOpenFile(const std::string& path) {
       StateValues::Instance().SetScanFolder(CFURLCreateFromFileSystemRepresentation(
           nullptr, reinterpret_cast<const UInt8*>(chosen.c_str()), CFIndex(chosen.size()), true));
     }
-    if (m_Device == 2) m_ApplicationName = StudioDestinationName();
+    if (!m_bScanvelaScanner) m_ApplicationName = StudioDestinationName();
     // A colour photo from the glass at 200 dpi, as JPEG for the studio.
     m_DocInfo = DocInfo{};
     m_DocInfo.resolution = 200;
@@ -181,11 +192,7 @@ OSErr Controller::handleAiOAppleEvent(AEEventID id, const AppleEvent& event) {
     // The button's record: one descriptor, or a list's first item.
     std::uint8_t bytes[orv::scanevents::kDestinationInfoSize + 1] = {};
     Size size = 0;
-    AEDescList list{};
-    OSErr error = AEGetParamDesc(&event, keyDirectObject, typeAEList, &list);
-    if (error != noErr) return error;
-    error = AEGetNthPtr(&list, 1, typeWildCard, nullptr, nullptr, bytes, Size(sizeof bytes), &size);
-    AEDisposeDesc(&list);
+    OSErr error = FirstItem(event, bytes, Size(sizeof bytes), &size);
     if (error != noErr) return error;
     error = orv::scanevents::DecodeButtonDestinationInfo(bytes, std::size_t(size), record);
     if (error != noErr) return error;
@@ -248,13 +255,9 @@ void Controller::InitFakeButtonAiO() {
 
 OSErr Controller::handleSVButtonAppleEventWithReplyEvent(const AppleEvent& event, AppleEvent&) {
   // The direct object's first item: the 48-byte request, nothing else.
-  AEDescList list{};
-  OSErr error = AEGetParamDesc(&event, keyDirectObject, typeAEList, &list);
-  if (error != noErr) return error;
   std::uint8_t bytes[orv::scanevents::kDocInfoSize + 1] = {};
   Size size = 0;
-  error = AEGetNthPtr(&list, 1, typeWildCard, nullptr, nullptr, bytes, Size(sizeof bytes), &size);
-  AEDisposeDesc(&list);
+  OSErr error = FirstItem(event, bytes, Size(sizeof bytes), &size);
   if (error != noErr) return error;
   DocInfo request;
   error = orv::scanevents::DecodeDocInfo(bytes, std::size_t(size), request);

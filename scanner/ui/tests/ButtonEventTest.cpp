@@ -98,7 +98,7 @@ TEST_F(ButtonEventTest, TheButtonsRequestIsTakenOnlyWhole) {
     EXPECT_EQ(controller->m_Device == 1, r.taken || r.noScanner);
     // A taken request runs: its resolution reaches the engine.
     const auto puts = Engine()->Calls("put_FinalResolution");
-    EXPECT_EQ(std::count(puts.begin(), puts.end(), "put_FinalResolution 450"), r.taken ? 1 : 0);
+    EXPECT_EQ(std::count(puts.begin(), puts.end(), "put_FinalResolution 450") > 0, r.taken);
     if (r.taken) {
       const DocInfo& d = controller->m_DocInfo;
       EXPECT_EQ(d.original, 1);

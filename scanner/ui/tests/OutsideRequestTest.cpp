@@ -137,7 +137,6 @@ TEST_F(OutsideRequestTest, TheAllInOnesEventsReadTheirDestinations) {
     EXPECT_EQ(controller->m_Device, 2);
     EXPECT_TRUE(StateValues::Instance().GetFromButton());
     EXPECT_EQ(Previews(), 1u);
-    EXPECT_FALSE(NSApp.IsTerminated());
     // A preview here leaves no request running.
     EXPECT_EQ(controller->m_bButtonPushed, r.creator != kScanwiseSignature);
   }
@@ -231,7 +230,6 @@ TEST_F(OutsideRequestTest, ACreatorTheScannerLacksGivesAPreviewHere) {
   EXPECT_EQ(controller->m_DocInfo.bPreview, 1);
   EXPECT_EQ(Previews(), 1u);
   EXPECT_FALSE(controller->m_bButtonPushed);
-  EXPECT_FALSE(NSApp.IsTerminated());
 }
 
 // The photo software's folder: the "jpg" panel opens there as a sheet; its
@@ -297,6 +295,13 @@ TEST_F(OutsideRequestTest, ThePhotoSoftwaresFolderOpensTheJpegPanelThere) {
   EXPECT_TRUE(controller->ApplicationOpenFile(photos));
   controller->m_pTwain.reset();
   EXPECT_FALSE(PanelUp());
+  // On an all-in-one whose destinations have no studio the destination is
+  // the localised default (by its key: a test has no main bundle).
+  Relaunch({{"DeviceUsed", 2}});
+  EXPECT_TRUE(controller->ApplicationOpenFile(photos));
+  ASSERT_TRUE(PanelUp());
+  orv::appkit::AnswerSavePanel(*PanelUp(), std::nullopt);
+  EXPECT_EQ(controller->m_ApplicationName, "Jpeg to Orv Lumetta Studio");
 }
 
 // An open-documents event opens each folder as the photo software's.

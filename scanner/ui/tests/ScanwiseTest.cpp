@@ -427,7 +427,8 @@ TEST(ScanwiseTest, ScanwisesInTheirOwnFoldersStartedAtOnceBothRun) {
   }
   for (auto& run : runs) {
     const std::string script =
-        run->Write("script.txt", "save cancel\nwait ScanEndedNotification 120\nselection\nquit\n");
+        run->Write("script.txt", "save " + run->PathOf("photos/p.jpg") +
+                                     "\nwait ScanEndedNotification 120\nselection\nquit\n");
     ASSERT_TRUE(run->Start(ORV_SCANWISE, {"--script", script, run->PathOf("photos")}));
   }
   for (auto& run : runs) {
