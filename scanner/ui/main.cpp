@@ -1,6 +1,8 @@
 // Scanwise: the scan application. `--script FILE` runs a developer's script
-// of steps against the running window (docs/scanwise-script.md); the other
-// arguments are documents (the photo software's folders). A second Scanwise
+// of steps against the running window (docs/scanwise-script.md); `--twain`
+// marks a start for a TWAIN client (the launch table's, which the data
+// source tells from the user's own window) and changes nothing else; the
+// other arguments are documents (the photo software's folders). A second Scanwise
 // of the user (the same private folder) hands its documents to the first
 // and ends.
 #include <cstring>

@@ -67,7 +67,7 @@ TEST(ScanToolTwain, TheLaunchTableStartsTheWindowForTheBridge) {
   // tests name orv-scan --twain in tables of their own.
   EXPECT_EQ(row->program,
             std::filesystem::path(ORV_SCAN_TOOL).replace_filename("Scanwise").string());
-  EXPECT_TRUE(row->arguments.empty());
+  EXPECT_EQ(row->arguments, std::vector<std::string>{"--twain"});
   EXPECT_FALSE(row->command);  // an application, found running
 }
 
