@@ -112,6 +112,39 @@ TEST(ScanwiseSession, TheWindowAcceptsTheClientsScan) {
   EXPECT_EQ(r.out.find("wait NoSuchNotification"), std::string::npos) << r.out;
 }
 
+// A client whose process goes away inside its session (orv-twain-sim,
+// which enables the source and ends): the data source's connection closes,
+// and Scanwise ends the session and itself at its next status tick, its
+// script still waiting.
+TEST(ScanwiseSession, AClientThatGoesAwayEndsTheSession) {
+  orv_test::ScanwiseRun run(ORV_SIM_ROOT);
+  run.Write("config/com.orv.scanwise.plist", orv_test::kPlainScanwisePreferences);
+  const std::string script = run.Write(
+      "script.txt", "grab window " + run.PathOf("window.png") + "\nwait NoSuchNotification 60\n");
+  // DG_CONTROL / DAT_USERINTERFACE / MSG_ENABLEDS, ShowUI TRUE.
+  const std::string client =
+      run.Write("client.plist",
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                "<key>ClientName</key><string>Clasp</string><key>Triplets</key><array><dict>"
+                "<key>DG</key><integer>" +
+                    std::to_string(DG_CONTROL) + "</integer><key>DAT</key><integer>" +
+                    std::to_string(DAT_USERINTERFACE) + "</integer><key>MSG</key><integer>" +
+                    std::to_string(MSG_ENABLEDS) +
+                    "</integer><key>Data</key><data>AQAAAAAAAAA=</data><key>Expect</key><dict>"
+                    "<key>Result</key><integer>0</integer></dict></dict></array></dict></plist>\n");
+  ASSERT_TRUE(run.Start(ORV_SCANWISE, {"--script", script}));
+  ASSERT_TRUE(run.WaitForOutput("grab window")) << run.Finish().err;
+  orv_test::ScanwiseRun sim(ORV_SIM_ROOT);
+  for (const std::string& e : run.Environment()) {
+    const std::size_t equals = e.find('=');
+    sim.SetEnvironment(e.substr(0, equals), e.substr(equals + 1));
+  }
+  const orv_test::ScanwiseResult played = sim.Run(ORV_TWAIN_SIM, {client});
+  EXPECT_EQ(played.status, 0) << played.out << played.err;
+  const orv_test::ScanwiseResult r = run.Finish();
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+}
+
 // orv-twainhost through the real data source on the simulator's
 // installation: its launch table's 'ovSc' is Scanwise, which takes the
 // session without the client's interface (ready at once, closing after the
