@@ -158,6 +158,10 @@ class Controller : public orv::appkit::Responder,
   // Ignored (YES) during a TWAIN session, another outside request or an
   // earlier call's panel; NO for a path that is no folder.
   bool ApplicationOpenFile(const std::string& path);
+  // Brings the application to the front and takes an outside request from
+  // `device` (m_Device): false, nothing taken, during a TWAIN session or
+  // another outside request.
+  bool TakeOutsideRequest(std::int32_t device);
   // Runs the outside request.
   bool ScanFromButtonWithInfo();
   bool ServesAppleEvents() const;

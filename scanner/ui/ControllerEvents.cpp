@@ -181,6 +181,15 @@ std::string Controller::StudioDestinationName() const {
   return Localized("Jpeg to Orv Lumetta Studio", "Display");
 }
 
+bool Controller::TakeOutsideRequest(std::int32_t device) {
+  UtilsQRN::SetFrontProcessByCreator(kScanwiseSignature);
+  // A TWAIN client's session, or an outside request already running.
+  if (m_pTwain || m_bButtonPushed) return false;
+  m_bButtonPushed = true;
+  m_Device = device;
+  return true;
+}
+
 OSErr Controller::handleAiOAppleEvent(AEEventID id, const AppleEvent& event) {
   DestinationInfo record{};
   const AiOEvent* which = nullptr;
@@ -197,10 +206,7 @@ OSErr Controller::handleAiOAppleEvent(AEEventID id, const AppleEvent& event) {
     error = orv::scanevents::DecodeButtonDestinationInfo(bytes, std::size_t(size), record);
     if (error != noErr) return error;
   }
-  UtilsQRN::SetFrontProcessByCreator(kScanwiseSignature);
-  if (m_pTwain || m_bButtonPushed) return noErr;
-  m_bButtonPushed = true;
-  m_Device = 2;
+  if (!TakeOutsideRequest(2)) return noErr;
   StateValues& state = StateValues::Instance();
   state.SetFromButton(true);
   if (which->destination == 0) {
@@ -262,11 +268,7 @@ OSErr Controller::handleSVButtonAppleEventWithReplyEvent(const AppleEvent& event
   DocInfo request;
   error = orv::scanevents::DecodeDocInfo(bytes, std::size_t(size), request);
   if (error != noErr) return error;
-  UtilsQRN::SetFrontProcessByCreator(kScanwiseSignature);
-  // A TWAIN client's session, or an outside request already running.
-  if (m_pTwain || m_bButtonPushed) return noErr;
-  m_bButtonPushed = true;
-  m_Device = 1;
+  if (!TakeOutsideRequest(1)) return noErr;
   if (orv::scanevents::IsBlankDocInfo(bytes, std::size_t(size))) {
     // No scanner sent it.
     m_error = kMissingScannerError;
