@@ -34,6 +34,9 @@ constexpr TW_UINT32 kDpi = 600;
 class Session {
  public:
   Session() {
+    // The bridge's end without a window (the installation's 'ovSc' is
+    // Scanwise).
+    fScanwise.NameApplication(ORV_SCAN_TOOL, {"--twain"});
     fHost.emplace(ORV_TWAIN_SOURCE_EXECUTABLE);
     TW_IDENTITY identity{};
     TW_USERINTERFACE ui{};

@@ -44,7 +44,11 @@ class ToolPanel;
 namespace orv::ae {
 class EventServer;
 }
-struct __CFFileDescriptor;
+class KivraTwainEngine;
+namespace orv::twain {
+struct TwainEventRec;
+}
+class TwainEventHandler;
 
 // Menu item tags (scanner/ui/README.md has the table).
 enum : std::int32_t {
@@ -87,6 +91,11 @@ constexpr std::uint32_t FourCC(const char (&c)[5]) {
 // This application's signature, as its Info.plist gives it.
 inline constexpr std::uint32_t kScanwiseSignature = FourCC("ovSc");
 
+// Whether nothing can be written into the folder of `path`: one the user
+// may not write, one on a read-only file system, or no folder at all (a
+// file of that name, which even the superuser cannot write into).
+bool FolderReadOnly(const std::string& path);
+
 // Start-up error of an empty scanner-button request.
 inline constexpr std::int32_t kMissingScannerError = 3;
 
@@ -120,9 +129,49 @@ class Controller : public orv::appkit::Responder,
   // The request a scanner button's text scan would make (a developer's
   // aid; nothing in the application calls it), valid and running.
   void InitFakeButton();
-  // Runs the outside request (a stand-in: one trace line).
-  void ScanFromButtonWithInfo();
+  // The request an all-in-one's scan button would make for its PDF
+  // destination (106), valid and running; nothing in the application
+  // calls it.
+  void InitFakeButtonAiO();
+  // The all-in-one's requests: 'Scan'/'Pict', 'Docu', 'Nega', 'Slid',
+  // 'Prev', 'Spdf' (destinations 101 to 106 of the plug-in) and 'bAiO'
+  // (the record the event carries: above 384 bytes errAEWrongDataType,
+  // nothing done; shorter read as if zeros filled it).
+  OSErr handleAiOAppleEvent(AEEventID id, const AppleEvent& event);
+  // The TWAIN data source's launch ('OVTE'/'OVTO') and its triplets
+  // ('OVTE'/'OVTI', docs/twain-bridge.md): the session made at the first,
+  // reused after; its end quits at the next status tick.
+  OSErr handleTwainLaunchAppleEventWithReplyEvent(const AppleEvent& event, AppleEvent& reply);
+  OSErr handleTwainCommandAppleEventWithReplyEvent(const AppleEvent& event, AppleEvent& reply);
+  // A session without the client's user interface: ready once enabled,
+  // closing once its last image has gone.
+  void ActWithoutUserInterface(const orv::twain::TwainEventRec& triplet);
+  // At the status tick: a session whose data source has no connection left
+  // (its application went away) ends, and with it the application.
+  void CheckTwainClient();
+  // The session's close request to the client: true once there is none.
+  bool ShutDownTwainSession();
+  // 'aevt'/'odoc': each document as -application:openFile:.
+  OSErr handleOpenDocumentsAppleEvent(const AppleEvent& event, AppleEvent& reply);
+  // The photo software's request: a folder the "jpg" save panel opens in
+  // (a sheet on the main window); then a 200 dpi colour scan for 'OVSd'.
+  // Ignored (YES) during a TWAIN session, another outside request or an
+  // earlier call's panel; NO for a path that is no folder.
+  bool ApplicationOpenFile(const std::string& path);
+  // Brings the application to the front and takes an outside request from
+  // `device` (m_Device): false, nothing taken, during a TWAIN session or
+  // another outside request.
+  bool TakeOutsideRequest(std::int32_t device);
+  // Runs the outside request.
+  bool ScanFromButtonWithInfo();
   bool ServesAppleEvents() const;
+  // The documents the launch gave (the command line's), opened once the
+  // window is up.
+  static void SetLaunchDocuments(std::vector<std::string> paths);
+  void OpenLaunchDocuments();
+  // The name of the all-in-one's first destination whose application is
+  // the photo studio ('OVSd'), else the localised default.
+  std::string StudioDestinationName() const;
 
   // Start-up, status, windows, ending.
   void AwakeFromNib() override;
@@ -430,6 +479,8 @@ class Controller : public orv::appkit::Responder,
   bool m_bDocInfoPreview = false;
   // Present while a TWAIN client drives the application (the TWAIN side makes it).
   std::shared_ptr<NSObject> m_pTwain;
+  // The photo software's save panel while it is up.
+  std::shared_ptr<NSSavePanel> m_spLumettaSave;
 
   // The request and what the accept and save flows keep.
   DocInfo m_DocInfo{};
@@ -511,6 +562,9 @@ class Controller : public orv::appkit::Responder,
   std::unique_ptr<CSettings> m_settings;
   std::unique_ptr<Destinations> m_pDests;
   std::unique_ptr<orv::ae::EventServer> m_pEvents;
+  // The TWAIN side: the engine as it drives it and the triplets' handler.
+  std::unique_ptr<KivraTwainEngine> m_pTwainEngine;
+  std::unique_ptr<TwainEventHandler> m_pTwainHandler;
   std::shared_ptr<Thermometer> mThermometer;
   std::shared_ptr<DeviceSelection> mDeviceSelection;
   std::shared_ptr<KindloPanel> mKindloPanel;
@@ -533,7 +587,6 @@ class Controller : public orv::appkit::Responder,
   // one clock's microseconds; none yet: unset).
   std::optional<std::int64_t> mLastSessionStep;
   std::optional<bool> mOpenFolder;
-  __CFFileDescriptor* m_pEventsWatch = nullptr;
   void StopAppleEvents();
 };
 

@@ -12,6 +12,8 @@
 #include "scanner/engine/CChassisPrefs.h"
 #include "scanner/engine/CSettings.h"
 #include "scanner/engine/OCRSupport.h"
+#include "scanner/engine/twain/KivraTwainEngine.h"
+#include "scanner/engine/twain/TwainHandler.h"
 #include "scanner/services/Destinations.h"
 #include "scanner/services/PlugInLoaders.h"
 #include "scanner/services/ScannerAccess.h"
@@ -94,13 +96,13 @@ Controller::Controller() {
 Controller::~Controller() {
   CFNotificationCenterRemoveEveryObserver(CFNotificationCenterGetDistributedCenter(), this);
   StopAppleEvents();
+  m_pTwainHandler.reset();
+  m_pTwainEngine.reset();
   if (m_pTimer) m_pTimer->Invalidate();
   NSNotificationCenter::DefaultCenter().RemoveObserver(this);
 }
 
 void Controller::NotBuilt(const std::string& name) { ATLTRACE("not built: %s\n", name.c_str()); }
-
-void Controller::ScanFromButtonWithInfo() { NotBuilt("-ScanFromButtonWithInfo"); }
 
 void Controller::Observe(const char* name, void (Controller::*method)(const NSNotification&)) {
   auto self = std::static_pointer_cast<Controller>(shared_from_this());
@@ -251,6 +253,7 @@ void Controller::ApplicationDidFinishLaunching() {
   } else {
     ShowWindow();
   }
+  OpenLaunchDocuments();
   Log("Exiting applicationDidFinishLaunching");
 }
 
@@ -380,6 +383,7 @@ void Controller::CheckStatus(NSTimer&) {
       mProgress->SetHidden(true);
     }
   }
+  CheckTwainClient();
   if (m_bTwainQuit) myTerminate(nullptr);
   if (m_bWindowZoomed) {
     m_bWindowZoomed = false;
@@ -403,11 +407,8 @@ bool Controller::WindowShouldClose(NSWindow& window) {
 void Controller::myTerminate(NSObject*) {
   Log("Entering myTerminate");
   if (m_bErrorMessageDisplayed) return;
-  if (m_pTwain) {
-    // The session's close request goes to the client first.
-    NotBuilt("TwainInterface::Shutdown");
-    return;
-  }
+  // The session's close request goes to the client first; its end quits.
+  if (!ShutDownTwainSession()) return;
   NSApp.Terminate();
 }
 
@@ -425,6 +426,9 @@ void Controller::ApplicationWillTerminate() {
     m_prefs->SavePrefs();
   }
   if (m_pTimer) m_pTimer->Invalidate();
+  // The session goes before the engine it drives.
+  m_pTwainHandler.reset();
+  m_pTwainEngine.reset();
   if (m_pScanControl) {
     m_pScanControl->Shutdown();
     m_pScanControl.reset();

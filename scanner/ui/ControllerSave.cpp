@@ -69,15 +69,6 @@ std::string PageName(const std::string& path, int n) {
   return PathOfURL(page.get());
 }
 
-// Whether nothing can be written into the folder of `path`: one the user
-// may not write, one on a read-only file system, or no folder at all (a
-// file of that name, which even the superuser cannot write into).
-bool FolderReadOnly(const std::string& path) {
-  const std::string folder = fs::path(path).parent_path().string();
-  std::error_code error;
-  return !fs::is_directory(folder, error) || ::access(folder.c_str(), W_OK) != 0;
-}
-
 // The image panel's file types, in the pop-up's order.
 struct ImageType {
   std::int32_t format;
@@ -123,6 +114,12 @@ std::shared_ptr<T> Control(const std::shared_ptr<NSView>& view, const char* name
 }
 
 }  // namespace
+
+bool FolderReadOnly(const std::string& path) {
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  std::error_code error;
+  return !std::filesystem::is_directory(folder, error) || ::access(folder.c_str(), W_OK) != 0;
+}
 
 bool Controller::Preference(const char* key) const {
   // The preferences as the window holds them (read at start-up, the

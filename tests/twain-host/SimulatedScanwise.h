@@ -2,7 +2,8 @@
 // A TWAIN application's surroundings on the simulated scanner, for the
 // data source's end-to-end tests and benchmark: a folder of its own (home,
 // temporary and configuration folders), the simulator's installation
-// (ORV_ROOT), whose launch table names orv-scan --twain as 'ovSc', and the
+// (ORV_ROOT; its launch table names Scanwise as 'ovSc', the user's own
+// table orv-scan --twain once NameApplication has been called), and the
 // simulator's script: product 0x0401 connected, its device with the
 // convolution and dither entries its model class sends before each scan,
 // the image of coordinate codes, gamma off. The source, loaded into this
@@ -10,10 +11,12 @@
 // environment: one at a time.
 
 #include <string>
+#include <vector>
 
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/SimulatorScript.h"
 #include "tests/support/TempFolder.h"
+#include "tests/twain-host/LaunchTablePlist.h"
 
 namespace orv_test {
 
@@ -30,6 +33,12 @@ class SimulatedScanwise {
         .Set("ORV_SCANNER_SIM_SCRIPT", fFolder.PathOf("script.plist"))
         .Unset("ORV_PREFS_ROOT")
         .Unset("ORV_SCANNER_SIM_RECORD");
+  }
+
+  // Names `program` with `arguments` as 'ovSc' in the user's own launch
+  // table, whose rows come before the installation's.
+  void NameApplication(const std::string& program, const std::vector<std::string>& arguments) {
+    fFolder.Write("config/com.orv.launchservices.plist", LaunchTablePlist(program, arguments));
   }
 
   std::string PathOf(const std::string& name) const { return fFolder.PathOf(name); }

@@ -5,6 +5,7 @@
 // the window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,7 +47,7 @@ class ButtonEventTest : public orv_test::ControllerFixture {
 TEST_F(ButtonEventTest, TheButtonsRequestIsTakenOnlyWhole) {
   orv::scanevents::DocInfo request;
   request.original = 1;
-  request.resolution = 300;
+  request.resolution = 450;
   request.outputType = 2001;
   request.scanSource = 4;
   request.scale = 100;
@@ -95,12 +96,13 @@ TEST_F(ButtonEventTest, TheButtonsRequestIsTakenOnlyWhole) {
     const bool pushed = r.taken || r.noScanner || r.holder == Holder::kRequest;
     EXPECT_EQ(controller->m_bButtonPushed, pushed);
     EXPECT_EQ(controller->m_Device == 1, r.taken || r.noScanner);
-    const std::vector<std::string> run = {"not built: -ScanFromButtonWithInfo\n"};
-    EXPECT_EQ(trace.Lines(), r.taken ? run : std::vector<std::string>{});
+    // A taken request runs: its resolution reaches the engine.
+    const auto puts = Engine()->Calls("put_FinalResolution");
+    EXPECT_EQ(std::count(puts.begin(), puts.end(), "put_FinalResolution 450") > 0, r.taken);
     if (r.taken) {
       const DocInfo& d = controller->m_DocInfo;
       EXPECT_EQ(d.original, 1);
-      EXPECT_EQ(d.resolution, 300u);
+      EXPECT_EQ(d.resolution, 450u);
       EXPECT_EQ(d.outputType, 2001);
       EXPECT_EQ(d.scanSource, 4);
       EXPECT_EQ(d.scale, 100);

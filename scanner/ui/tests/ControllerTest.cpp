@@ -674,12 +674,11 @@ TEST_F(ControllerTest, EngineErrorsAsSheetsAndWhatTheyStop) {
     EXPECT_EQ(title(), std::string(key) == "Err51" ? "Warning" : "Error");
     ASSERT_TRUE(orv::appkit::AnswerSheet(window, NSAlertDefaultReturn));
   }
-  // A TWAIN client's session: code 1 ends the application's session.
+  // A TWAIN client's session: code 1 shows nothing (the session's end is
+  // TwainTest's).
   controller->m_pTwain = std::make_shared<NSObject>();
-  orv_test::TraceLines traces;
   post(1);
   EXPECT_EQ(message(), "no sheet");
-  EXPECT_EQ(traces.Lines(), std::vector<std::string>{"not built: TwainInterface::Shutdown\n"});
   controller->m_pTwain.reset();
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -354,8 +355,11 @@ TEST(ScanwiseTest, AppleEventsToItsSignatureReachTheRunningWindow) {
         // The button's own handler: 48 zero bytes, a request no scanner
         // sent, taken (noErr).
         {"OVSC", "BPSH", noErr},
-        {"OVTE", "OVTI", errAEEventNotHandled},
-        {"Scan", "bAiO", errAEEventNotHandled},
+        // The TWAIN side's: a 'data' item is no triplet record.
+        {"OVTE", "OVTI", errAEWrongDataType},
+        {"OVTE", "OVTO", noErr},
+        // The open-documents handler's: a 'data' item is no file reference.
+        {"aevt", "odoc", errAECoercionFail},
         {"Scan", "Zzzz", connectionInvalid},
     };
     for (const auto& row : rows) {
@@ -383,6 +387,54 @@ TEST(ScanwiseTest, AppleEventsToItsSignatureReachTheRunningWindow) {
     EXPECT_EQ(first.Connections(), 1u);
     first.Close();
     client.join();
+  }
+}
+
+// A second Scanwise of the same private folders hands its folder to the
+// first and ends; the first opens its "jpg" panel there and, once it is
+// answered, previews the photo software's request at 200 dpi.
+TEST(ScanwiseTest, ASecondScanwiseHandsItsFolderToTheFirst) {
+  orv_test::ScanwiseRun first(ORV_SIM_ROOT);
+  std::filesystem::create_directories(first.PathOf("photos"));
+  const std::string script =
+      first.Write("script.txt", "grab window " + first.PathOf("window.png") + "\nsave " +
+                                    first.PathOf("photos/beach.jpg") +
+                                    "\nwait ScanEndedNotification 120\nselection\nquit\n");
+  ASSERT_TRUE(first.Start(ORV_SCANWISE, {"--script", script}));
+  ASSERT_TRUE(first.WaitForOutput("grab window")) << first.Finish().err;
+  orv_test::ScanwiseRun second(ORV_SIM_ROOT);
+  for (const std::string& e : first.Environment()) {
+    const std::size_t equals = e.find('=');
+    second.SetEnvironment(e.substr(0, equals), e.substr(equals + 1));
+  }
+  const orv_test::ScanwiseResult handed = second.Run(ORV_SCANWISE, {first.PathOf("photos")});
+  EXPECT_EQ(handed.status, 0) << handed.out << handed.err;
+  EXPECT_EQ(handed.out.find("grab"), std::string::npos);
+  const orv_test::ScanwiseResult r = first.Finish();
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find(" resolution 200\n"), std::string::npos) << r.out << r.err;
+}
+
+// Two Scanwise in private folders of their own, started at once with a
+// folder each, are both the first: each runs its request and its script to
+// the end.
+TEST(ScanwiseTest, ScanwisesInTheirOwnFoldersStartedAtOnceBothRun) {
+  std::vector<std::unique_ptr<orv_test::ScanwiseRun>> runs;
+  for (int i = 0; i < 2; ++i) {
+    auto run = std::make_unique<orv_test::ScanwiseRun>(ORV_SIM_ROOT);
+    std::filesystem::create_directories(run->PathOf("photos"));
+    runs.push_back(std::move(run));
+  }
+  for (auto& run : runs) {
+    const std::string script =
+        run->Write("script.txt", "save " + run->PathOf("photos/p.jpg") +
+                                     "\nwait ScanEndedNotification 120\nselection\nquit\n");
+    ASSERT_TRUE(run->Start(ORV_SCANWISE, {"--script", script, run->PathOf("photos")}));
+  }
+  for (auto& run : runs) {
+    const orv_test::ScanwiseResult r = run->Finish();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find(" resolution 200\n"), std::string::npos) << r.out << r.err;
   }
 }
 

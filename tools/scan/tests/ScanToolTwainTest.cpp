@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -56,13 +57,16 @@ Step Triplet(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, tw::Bytes data, TW_UINT
   return step;
 }
 
-TEST(ScanToolTwain, TheLaunchTableStartsTheApplicationForTheBridge) {
+TEST(ScanToolTwain, TheLaunchTableStartsTheWindowForTheBridge) {
   orv_test::TempFolder folder("orv-scantool-table");
   orv_test::EnvironmentScope env("ORV_ROOT", ORV_SIM_ROOT);
   env.Unset("ORV_PREFS_ROOT").Set("XDG_CONFIG_HOME", folder.Path());
   const auto row = orv::launch::ApplicationForCreator(tw::kApplicationSignature);
   ASSERT_TRUE(row.has_value());
-  EXPECT_EQ(row->program, ORV_SCAN_TOOL);
+  // The window beside orv-scan in the application bundle; the bridge's
+  // tests name orv-scan --twain in tables of their own.
+  EXPECT_EQ(row->program,
+            std::filesystem::path(ORV_SCAN_TOOL).replace_filename("Scanwise").string());
   EXPECT_EQ(row->arguments, std::vector<std::string>{"--twain"});
   EXPECT_FALSE(row->command);  // an application, found running
 }

@@ -74,33 +74,15 @@ class TwainHostEndToEnd : public ::testing::Test {
     fEnv.Set("ORV_TWAINHOST_WAIT_MS", "30000");
     NeutralLaunchTable();
   }
-  // The installation with a launch table of its own whose 'ovSc' starts
-  // orv-scan --twain on the neutral road: noise reduction off and the fixed
-  // sharpening at level 0 (the product's strengths are 0), so that finals
-  // carry the simulator's pixels; the rest of the installation is the
-  // simulator's.
+  // The user's launch table names orv-scan --twain as 'ovSc' (the
+  // installation's names Scanwise), on the neutral road: noise reduction
+  // off and the fixed sharpening at level 0 (the product's strengths are
+  // 0), so that finals carry the simulator's pixels.
   void NeutralLaunchTable() {
-    namespace fs = std::filesystem;
-    const fs::path root = fScanwise.PathOf("root");
-    fs::create_directories(root / "Library/Preferences");
-    fs::create_directory_symlink(fs::path(ORV_SIM_ROOT) / "Library/Application Support",
-                                 root / "Library/Application Support");
-    const std::string table = "Library/Preferences/com.orv.launchservices.plist";
-    std::string text = orv_test::ReadFile((fs::path(ORV_SIM_ROOT) / table).string());
-    const std::string twain = "<string>--twain</string>";
-    const auto at = text.find(twain);
-    ASSERT_NE(at, std::string::npos) << text;
-    text.insert(at + twain.size(),
-                "<string>--noise-reduction</string><string>0</string>"
-                "<string>--sharpen</string><string>0</string>"
-                "<string>--auto-exposure</string><string>0</string>"
-                "<string>--auto-color</string><string>0</string>"
-                "<string>--highlight</string><string>0</string>"
-                "<string>--shadow</string><string>0</string>"
-                "<string>--midtone</string><string>0</string>"
-                "<string>--hue</string><string>0,0</string>");
-    std::ofstream((root / table).string()) << text;
-    fEnv.Set("ORV_ROOT", root.string());
+    fScanwise.NameApplication(
+        ORV_SCAN_TOOL, {"--twain", "--noise-reduction", "0", "--sharpen", "0", "--auto-exposure",
+                        "0", "--auto-color", "0", "--highlight", "0", "--shadow", "0", "--midtone",
+                        "0", "--hue", "0,0"});
   }
   ~TwainHostEndToEnd() override {
     // An application a failed session left running.
