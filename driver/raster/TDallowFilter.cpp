@@ -36,6 +36,15 @@ inline bool IsWhite(Pixel p) { return (p & 0xFEFFFF00u) == 0xFEFFFF00u; }
          (static_cast<unsigned>(std::abs(16 * db - dy)) >> 6) <= t;
 }
 
+// The same without a branch on each condition.
+[[gnu::always_inline]] inline bool SimilarBits(Pixel x, Pixel y, unsigned t) {
+  const int dr = R(x) - R(y), dg = G(x) - G(y), db = B(x) - B(y);
+  const int dy = 5 * dr + 9 * dg + 2 * db;
+  return ((static_cast<unsigned>(std::abs(dy)) >> 4) <= t) &
+         ((static_cast<unsigned>(std::abs(16 * dr - dy)) >> 5) <= t) &
+         ((static_cast<unsigned>(std::abs(16 * db - dy)) >> 6) <= t);
+}
+
 // The colour of the average of two values, without byte 0.
 [[gnu::always_inline]] inline Pixel Average(Pixel a, Pixel b, bool roundRedBlueUp) {
   int r, g, bl;
@@ -421,13 +430,15 @@ constexpr Spread kSpread;
 // A group of four columns that all merge vertically, by its 2×2 blocks
 // (bit 0: columns 0 and 1, bit 1: columns 2 and 3): where the block value
 // replaces the column's average, and the columns' flags.
-alignas(16) constexpr std::uint32_t kBlockLanes[4][4] = {
-    {0, 0, 0, 0}, {~0u, ~0u, 0, 0}, {0, 0, ~0u, ~0u}, {~0u, ~0u, ~0u, ~0u}};
-alignas(16) constexpr std::uint32_t kGroupFlags[4][4] = {
+// Index 4: the two blocks make a 4×2 block.
+alignas(16) constexpr std::uint32_t kBlockLanes[5][4] = {
+    {0, 0, 0, 0}, {~0u, ~0u, 0, 0}, {0, 0, ~0u, ~0u}, {~0u, ~0u, ~0u, ~0u}, {~0u, ~0u, ~0u, ~0u}};
+alignas(16) constexpr std::uint32_t kGroupFlags[5][4] = {
     {kVerticalPair, kVerticalPair, kVerticalPair, kVerticalPair},
     {kBlock2x2First, kBlock2x2Second, kVerticalPair, kVerticalPair},
     {kVerticalPair, kVerticalPair, kBlock2x2First, kBlock2x2Second},
-    {kBlock2x2First, kBlock2x2Second, kBlock2x2First, kBlock2x2Second}};
+    {kBlock2x2First, kBlock2x2Second, kBlock2x2First, kBlock2x2Second},
+    {kBlock4x2First, kBlock4x2Rest, kBlock4x2Rest, kBlock4x2Rest}};
 
 // The pair pass's walk over a group of four columns (from a multiple of 4)
 // decided once for every pattern of its marks: white in both rows and
@@ -521,24 +532,22 @@ struct Four {
   const Pixel block1 = static_cast<Pixel>(_mm_cvtsi128_si32(_mm_srli_si128(block, 8)));
   if (white == 0 && similar == 0xF) {
     const int twoByTwo = (pair >> 1 & 1) | (pair >> 2 & 2);
-    if (twoByTwo == 3 && t > 11 && Similar(block1, block0, t >> 2)) {
-      // A 4×2 block.
-      const Pixel v = Average(block1, block0, ((i + 3) >> 2) & 1);
-      for (long c = i; c < i + 4; ++c) {
-        Put(upper[c], v);
-        Put(lower[c], v);
-        flags[c] = c == i ? kBlock4x2First : kBlock4x2Rest;
-      }
-    } else {
-      const __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(kBlockLanes[twoByTwo]));
-      const __m128i v =
-          _mm_or_si128(_mm_and_si128(lanes, _mm_shuffle_epi32(block, _MM_SHUFFLE(2, 2, 0, 0))),
-                       _mm_andnot_si128(lanes, average));
-      _mm_storeu_si128(up, _mm_or_si128(v, _mm_and_si128(u, byte0)));
-      _mm_storeu_si128(low, _mm_or_si128(v, _mm_and_si128(l, byte0)));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(flags + i),
-                       _mm_load_si128(reinterpret_cast<const __m128i*>(kGroupFlags[twoByTwo])));
-    }
+    // Both pairs' blocks similar at T ÷ 4 make a 4×2 block (their average in
+    // all four columns); chosen without a branch, the blocks' colours being
+    // what the pixels of a photograph make of them.
+    const bool wide = (twoByTwo == 3) & (t > 11) & SimilarBits(block1, block0, t >> 2);
+    const int kind = wide ? 4 : twoByTwo;
+    const __m128i pairs = _mm_shuffle_epi32(block, _MM_SHUFFLE(2, 2, 0, 0));
+    const __m128i whole =
+        _mm_set1_epi32(static_cast<int>(Average(block1, block0, ((i + 3) >> 2) & 1)));
+    const __m128i values = _mm_or_si128(_mm_and_si128(_mm_set1_epi32(-int{wide}), whole),
+                                        _mm_andnot_si128(_mm_set1_epi32(-int{wide}), pairs));
+    const __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(kBlockLanes[kind]));
+    const __m128i v = _mm_or_si128(_mm_and_si128(lanes, values), _mm_andnot_si128(lanes, average));
+    _mm_storeu_si128(up, _mm_or_si128(v, _mm_and_si128(u, byte0)));
+    _mm_storeu_si128(low, _mm_or_si128(v, _mm_and_si128(l, byte0)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(flags + i),
+                     _mm_load_si128(reinterpret_cast<const __m128i*>(kGroupFlags[kind])));
     marks[i] = kGroupDone;
     return;
   }

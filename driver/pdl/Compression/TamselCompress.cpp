@@ -2,7 +2,7 @@
 
 #include <bit>
 #include <cstring>
-#include <vector>
+#include <memory>
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #define ORV_TAMSEL_AVX2 1
@@ -454,38 +454,36 @@ template <class Blocks>
 // past it are set in all three, so that a search for the next set bit from
 // any pixel of the row ends at the last pixel at the latest (the encoder
 // handles that pixel).  `pixels` the masked values (kColour) with, in the
-// low byte they leave free, the pixel's runEnds bit (kRunEnd) and whether it
-// equals the seed's pixel i + 1 (kNorthEast), for the tests of a single
-// pixel: one load gives both; `colours` the bytes of the pixel's colour
+// low byte they leave free, the pixel's runEnds bit (kRunEnd) and, in the
+// command byte's place (kSource), where its colour comes from unless it is
+// the cached one: north-east when it equals the seed's pixel i + 1, else
+// west when it equals pixel i - 1, else new; one load gives all;
+// `colours` the bytes of the pixel's colour
 // (Colour against the seed's pixel i) in memory order, with their count in
 // the top byte; `pixels` and `colours` filled for pixels 0 .. n - 2, with
 // room for eight past the row.
 struct RowFacts {
   static constexpr unsigned char kRunEnd = 1;
-  static constexpr unsigned char kNorthEast = 2;
+  static constexpr unsigned char kSource = 3 << 5;
   static constexpr std::uint32_t kColour = ~std::uint32_t{0xFF};
 
-  std::vector<unsigned char> differ, runEnds, stops;
-  std::vector<std::uint32_t> pixels, colours;
+  // The widest row held (wider rows take the block scans): every fact
+  // lies at a fixed place from the start, so that the encoder's loop keeps
+  // one pointer to them all.
+  static constexpr std::size_t kMaxPixels = kTamselFactsPixels;
+  // Eight bytes are read from any byte of a mask up to the last pixel's.
+  static std::size_t MaskBytes(std::size_t n) { return n / 8 + 9; }
+  static constexpr std::size_t kMaskBytes = kMaxPixels / 8 + 9;
 
-  void Fit(std::size_t n) {
-    if (pixels.size() < n + 8) {
-      // Eight bytes are read from any byte of a mask.
-      std::size_t const bytes = n / 8 + 9;
-      for (auto* mask : {&differ, &runEnds, &stops}) {
-        mask->resize(bytes);
-      }
-      pixels.resize(n + 8);
-      colours.resize(n + 8);
-    }
-  }
+  unsigned char differ[kMaskBytes], runEnds[kMaskBytes], stops[kMaskBytes];
+  alignas(32) std::uint32_t pixels[kMaxPixels + 8];
+  alignas(32) std::uint32_t colours[kMaxPixels + 8];
 
   // Sets the bits of the masks from the last pixel (`last`) on.
   void EndAt(std::size_t last) {
-    for (auto* mask : {&differ, &runEnds, &stops}) {
-      unsigned char* const bits = mask->data();
+    for (unsigned char* bits : {differ, runEnds, stops}) {
       bits[last / 8] |= static_cast<unsigned char>(0xFFu << (last % 8));
-      std::memset(bits + last / 8 + 1, 0xFF, mask->size() - last / 8 - 1);
+      std::memset(bits + last / 8 + 1, 0xFF, MaskBytes(last + 1) - last / 8 - 1);
     }
     pixels[last] = kRunEnd;
   }
@@ -523,8 +521,8 @@ void PixelFacts(const unsigned char* row, const unsigned char* seed, std::size_t
   std::size_t const L = n - 1;
   auto rowPixel = [&](std::size_t i) { return i < L ? InnerPixelAt(row, i) : PixelAt(row, i); };
   auto seedPixel = [&](std::size_t i) { return i < L ? InnerPixelAt(seed, i) : PixelAt(seed, i); };
-  for (auto* mask : {&facts.differ, &facts.runEnds, &facts.stops}) {
-    std::memset(mask->data() + from / 8, 0, mask->size() - from / 8);
+  for (unsigned char* bits : {facts.differ, facts.runEnds, facts.stops}) {
+    std::memset(bits + from / 8, 0, RowFacts::MaskBytes(n) - from / 8);
   }
   for (std::size_t i = from; i < L; ++i) {
     std::uint32_t const c = InnerPixelAt(row, i);
@@ -533,12 +531,16 @@ void PixelFacts(const unsigned char* row, const unsigned char* seed, std::size_t
     const bool seedEqual = c == s;
     const bool nextEqual = c == rowPixel(i + 1);
     const bool northEastEqual = c == seedPixel(i + 1);
+    const bool westEqual = i > 0 && c == InnerPixelAt(row, i - 1);
     facts.differ[i / 8] |= static_cast<unsigned char>(seedEqual ? 0 : bit);
     facts.runEnds[i / 8] |= static_cast<unsigned char>(nextEqual ? 0 : bit);
     facts.stops[i / 8] |=
         static_cast<unsigned char>(seedEqual || nextEqual || northEastEqual ? bit : 0);
-    facts.pixels[i] =
-        c | (nextEqual ? 0u : RowFacts::kRunEnd) | (northEastEqual ? RowFacts::kNorthEast : 0u);
+    facts.pixels[i] = c | (nextEqual ? 0u : RowFacts::kRunEnd) |
+                      static_cast<unsigned>(northEastEqual ? kNorthEast
+                                            : westEqual    ? kWest
+                                                           : kNew)
+                          << 5;
     facts.colours[i] = PackedColour(c, s);
   }
   facts.EndAt(L);
@@ -570,9 +572,9 @@ struct VectorFacts {
 
   // Blocks of eight while a block's reads (31 bytes of the row and of the
   // seed from the block's first pixel) stay in the row, then the rest.
-  __attribute__((target("avx2"))) static void Compute(const unsigned char* row,
-                                                      const unsigned char* seed, std::size_t n,
-                                                      RowFacts& facts) {
+  __attribute__((target("avx2"), noinline)) static void Compute(const unsigned char* row,
+                                                                const unsigned char* seed,
+                                                                std::size_t n, RowFacts& facts) {
     const __m256i byte = _mm256_set1_epi32(0xFF);
     const __m256i five = _mm256_set1_epi32(31);
     // A near colour's two bytes, high byte first; a far colour's three.
@@ -582,6 +584,10 @@ struct VectorFacts {
     const __m256i farOrder =
         _mm256_setr_epi8(2, 1, 0, -1, 6, 5, 4, -1, 10, 9, 8, -1, 14, 13, 12, -1, 2, 1, 0, -1, 6, 5,
                          4, -1, 10, 9, 8, -1, 14, 13, 12, -1);
+    // Lane k of `next` moved to lane k + 1: whether pixel i + k equals pixel
+    // i + k - 1; lane 0 from the block before (none before the first).
+    const __m256i up = _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6);
+    __m256i before = _mm256_setzero_si256();
     std::size_t i = 0;
     for (; i + 11 <= n; i += 8) {
       const unsigned char* const r = row + 3 * i;
@@ -597,11 +603,16 @@ struct VectorFacts {
       facts.differ[i / 8] = static_cast<unsigned char>(~seedEqual);
       facts.runEnds[i / 8] = static_cast<unsigned char>(~nextEqual);
       facts.stops[i / 8] = static_cast<unsigned char>(seedEqual | nextEqual | northEastEqual);
+      const __m256i moved = _mm256_permutevar8x32_epi32(next, up);
+      const __m256i west = _mm256_blend_epi32(moved, before, 1);
+      before = moved;
       // The flags in each value's low byte.
+      const __m256i source = _mm256_or_si256(
+          _mm256_and_si256(northEast, _mm256_set1_epi32(kNorthEast << 5)),
+          _mm256_andnot_si256(northEast, _mm256_and_si256(west, _mm256_set1_epi32(kWest << 5))));
       const __m256i flags =
-          _mm256_or_si256(_mm256_andnot_si256(next, _mm256_set1_epi32(RowFacts::kRunEnd)),
-                          _mm256_and_si256(northEast, _mm256_set1_epi32(RowFacts::kNorthEast)));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(facts.pixels.data() + i),
+          _mm256_or_si256(_mm256_andnot_si256(next, _mm256_set1_epi32(RowFacts::kRunEnd)), source);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(facts.pixels + i),
                           _mm256_or_si256(_mm256_slli_epi32(c, 8), flags));
       // The differences of the three bytes, each in its lane.
       const __m256i d0 = _mm256_sub_epi32(_mm256_and_si256(c, byte), _mm256_and_si256(s, byte));
@@ -628,7 +639,7 @@ struct VectorFacts {
           _mm256_srli_epi32(c, 17));
       const __m256i full =
           _mm256_or_si256(_mm256_shuffle_epi8(bits, farOrder), _mm256_set1_epi32(3 << 24));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(facts.colours.data() + i),
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(facts.colours + i),
                           _mm256_blendv_epi8(near, full, far));
     }
     PixelFacts(row, seed, n, i, facts);
@@ -679,15 +690,13 @@ template <void (*ComputeFacts)(const unsigned char*, const unsigned char*, std::
     }
     return static_cast<std::size_t>(out - start);
   }
-  thread_local RowFacts facts;
-  facts.Fit(n);
+  thread_local std::unique_ptr<RowFacts> held;
+  if (held == nullptr) {
+    held = std::make_unique<RowFacts>();
+  }
+  RowFacts& facts = *held;
   ComputeFacts(row, seed, n, facts);
   std::memcpy(row + 3 * L, saved, 3);
-  const unsigned char* const differ = facts.differ.data();
-  const unsigned char* const runEnds = facts.runEnds.data();
-  const unsigned char* const stops = facts.stops.data();
-  const std::uint32_t* const pixels = facts.pixels.data();
-  const std::uint32_t* const colours = facts.colours.data();
 
   // Each command's bounds come from the masks: its offset ends at the next
   // pixel that differs from the seed's, a run at the next pixel that differs
@@ -699,7 +708,7 @@ template <void (*ComputeFacts)(const unsigned char*, const unsigned char*, std::
   unsigned char* out = start;
   std::size_t p = 0;
   while (p <= L) {
-    std::size_t const x = NextSetBit(differ, p);
+    std::size_t const x = NextSetBit(facts.differ, p);
     std::size_t const offset = x - p;
     if (x == L) {
       if (last != PixelAt(seed, L)) {
@@ -708,38 +717,36 @@ template <void (*ComputeFacts)(const unsigned char*, const unsigned char*, std::
       }
       break;
     }
-    std::uint32_t const entry = pixels[x];
+    std::uint32_t const entry = facts.pixels[x];
     std::uint32_t const colour = entry & RowFacts::kColour;
     const unsigned here = entry & 0xFFu;
-    // The source without branches: cached, else north-east, else west.
-    const unsigned west = x > 0 ? (pixels[x - 1] & RowFacts::kRunEnd) ^ 1u : 0u;
-    const unsigned northEast = (here & RowFacts::kNorthEast) != 0 ? 1u : 0u;
-    const unsigned notCached = colour == cached ? 0u : ~0u;
+    // The source in the command byte's place: cached (all its bits), else
+    // the facts' one.
     const unsigned source =
-        (kCached & ~notCached) | ((northEast << 1 | (west & (northEast ^ 1u))) & notCached);
+        (here | (0u - static_cast<unsigned>(colour == cached))) & RowFacts::kSource;
     const bool sendFirst = source == kNew;
     cached = sendFirst ? colour : cached;
     unsigned char* const commandByte = out;
     if (offset < 258 && limit - out >= 2) {
       // The offset's extension byte is stored whether or not it is kept.
-      out[0] = static_cast<unsigned char>(source << 5 | (offset < 3 ? offset : 3) << 3);
+      out[0] = static_cast<unsigned char>(source | (offset < 3 ? offset : 3) << 3);
       out[1] = static_cast<unsigned char>(offset - 3);
       out += offset < 3 ? 1 : 2;
     } else {
-      out = Command(out, false, static_cast<Source>(source), offset);
+      out = Command(out, false, static_cast<Source>(source >> 5), offset);
     }
     const bool roomy = limit - out >= 16;
     if (roomy) {
-      std::memcpy(out, &colours[x], 4);
-      out += (colours[x] >> 24) & (0u - static_cast<unsigned>(sendFirst));
+      std::memcpy(out, &facts.colours[x], 4);
+      out += (facts.colours[x] >> 24) & (0u - static_cast<unsigned>(sendFirst));
     } else if (sendFirst) {
-      out = ColourBytes(out, limit, colours[x]);
+      out = ColourBytes(out, limit, facts.colours[x]);
     }
 
     if ((here & RowFacts::kRunEnd) == 0) {
       // A run: it ends before the last pixel, which differs from it, or
       // takes the last pixel too when that pixel's own value is the run's.
-      std::size_t end = NextSetBit(runEnds, x + 1);
+      std::size_t end = NextSetBit(facts.runEnds, x + 1);
       if (end + 1 == L && last == colour) {
         end = L;
       }
@@ -756,7 +763,7 @@ template <void (*ComputeFacts)(const unsigned char*, const unsigned char*, std::
     // one, the seed's here or to the north-east, or the cached colour; the
     // last pixel always joins it.  A byte of pixels still to come follows
     // the 8th pixel and every further 255, filled in once its end is known.
-    std::size_t const stop = NextSetBit(stops, x + 1);
+    std::size_t const stop = NextSetBit(facts.stops, x + 1);
     if (stop == x + 1 && stop != L) {
       // A literal of one pixel, the commonest on a photograph: its colour
       // is in place and its command byte counts it already.
@@ -771,7 +778,7 @@ template <void (*ComputeFacts)(const unsigned char*, const unsigned char*, std::
       const __m128i colourBits = _mm_set1_epi32(static_cast<int>(RowFacts::kColour));
       for (std::size_t i = x + 1;; i += 4) {
         const __m128i four = _mm_and_si128(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i)), colourBits);
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(facts.pixels + i)), colourBits);
         const unsigned found =
             static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(four, wanted))));
         if (stop - i <= 4) {
@@ -796,7 +803,7 @@ template <void (*ComputeFacts)(const unsigned char*, const unsigned char*, std::
       // Pixel x + 1 + k is kept when k < kept.
       std::size_t const kept = firstTo - i;
       auto put = [&](std::size_t k) {
-        std::uint32_t const packed = colours[i + k];
+        std::uint32_t const packed = facts.colours[i + k];
         std::memcpy(out, &packed, 4);
         out += (packed >> 24) & (0u - static_cast<std::uint32_t>(k < kept));
       };
@@ -807,7 +814,7 @@ template <void (*ComputeFacts)(const unsigned char*, const unsigned char*, std::
       i = firstTo;
     } else {
       for (; i < firstTo; ++i) {
-        out = ColourBytes(out, limit, colours[i]);
+        out = ColourBytes(out, limit, facts.colours[i]);
       }
     }
     unsigned char* count = nullptr;  // the last count byte
@@ -820,7 +827,7 @@ template <void (*ComputeFacts)(const unsigned char*, const unsigned char*, std::
       countAfter += 255;
       std::size_t const to = end < countAfter + 1 ? end : countAfter + 1;
       for (; i < to; ++i) {
-        out = ColourBytes(out, limit, colours[i]);
+        out = ColourBytes(out, limit, facts.colours[i]);
       }
     }
     if (withLast) {
@@ -866,6 +873,9 @@ __attribute__((target("avx2,bmi,bmi2"))) std::size_t EncodeFacts(unsigned char* 
                                                                  std::size_t n,
                                                                  unsigned char* start,
                                                                  unsigned char* limit) {
+  if (n > RowFacts::kMaxPixels) {
+    return EncodeRow<VectorBlocks>(row, seed, n, start, limit);
+  }
   return EncodeDenseRow<VectorFacts::Compute>(row, seed, n, start, limit);
 }
 

@@ -75,10 +75,13 @@ std::size_t TamselCompressPlainScans(unsigned char* row,
                                      com_orv_cups_tessel1_util_1_0::ABuffer& output,
                                      std::size_t length, std::size_t bytesPerPixel);
 
+// The widest row the facts path takes; wider rows take the block scans.
+constexpr std::size_t kTamselFactsPixels = std::size_t{1} << 14;
+
 // TamselCompress from the row's facts found first (the path of rows after a
-// dense one) where the processor has AVX2 and its bit instructions, else
-// with the pixel-at-a-time block scans: the same bytes, so that tests hold
-// both paths to them.
+// dense one of at most kTamselFactsPixels pixels) where the processor has
+// AVX2 and its bit instructions, else with the pixel-at-a-time block scans:
+// the same bytes, so that tests hold both paths to them.
 std::size_t TamselCompressFromFacts(unsigned char* row,
                                     const com_orv_cups_tessel1_util_1_0::ABuffer& seed,
                                     com_orv_cups_tessel1_util_1_0::ABuffer& output,

@@ -150,12 +150,15 @@ TEST(TamselPaths, FactsGiveTheBlockScansBytesOnAdversarialRows) {
 // one of a small palette (cached and west colours), near the seed's, or far
 // from it, a kind usually kept for a few pixels and now and then for many,
 // so that commands of every length meet at every place of a mask's byte
-// and word.
+// and word; last, rows at the widest the facts hold and past it.
 TEST(TamselPaths, FactsGiveTheBlockScansBytesOnRandomRows) {
   std::mt19937 random(29);
   const std::uint32_t palette[] = {0xFFFFFE, 0x108040, 0x128243, 0xFFFFFF};
-  for (int round = 0; round < 6000; ++round) {
-    std::size_t const pixels = 1 + random() % 900;
+  const std::size_t kWide[] = {kTamselFactsPixels - 1, kTamselFactsPixels, kTamselFactsPixels + 1,
+                               kTamselFactsPixels + 9};
+  constexpr int kRounds = 6000;
+  for (int round = 0; round < kRounds + 4; ++round) {
+    std::size_t const pixels = round < kRounds ? 1 + random() % 900 : kWide[round - kRounds];
     Bytes seed(3 * pixels + 3);
     for (auto& v : seed) v = static_cast<std::uint8_t>(random() % 4 == 0 ? 0xFF : random());
     Bytes row(3 * pixels);

@@ -4,6 +4,8 @@
 #include <errno.h>
 #include <unistd.h>
 
+#include <cstddef>
+#include <memory>
 #include <string>
 
 #include "driver/process/ACUPSLogStream.h"
@@ -29,11 +31,14 @@ bool WriteAll(int fd, const char* bytes, std::size_t length) {
   return true;
 }
 
-// Copies `in` to `out` up to the end of `in`; false on any error.
+// Copies `in` to `out` up to the end of `in`; false on any error.  A
+// photograph's document runs to megabytes: large pieces keep the calls
+// few.
 bool CopyAll(int in, int out) {
-  char chunk[4096];
+  constexpr std::size_t kChunk = std::size_t{256} << 10;
+  const std::unique_ptr<char[]> chunk(new char[kChunk]);
   for (;;) {
-    const ssize_t got = ::read(in, chunk, sizeof chunk);
+    const ssize_t got = ::read(in, chunk.get(), kChunk);
     if (got == 0) {
       return true;
     }
@@ -43,7 +48,7 @@ bool CopyAll(int in, int out) {
       }
       return false;
     }
-    if (!WriteAll(out, chunk, static_cast<std::size_t>(got))) {
+    if (!WriteAll(out, chunk.get(), static_cast<std::size_t>(got))) {
       return false;
     }
   }

@@ -100,6 +100,26 @@ TEST(StdinSpool, CopiesEverythingAcrossChildSignalsAndSlowWrites) {
   ::unlink(path.c_str());
 }
 
+// A document of megabytes (a photograph's) from a file, whose reads come
+// whole, and the last one short: the copy holds every byte in order.
+TEST(StdinSpool, CopiesADocumentOfManyPiecesWhole) {
+  LogFile log;
+  orv_test::TempFolder tmp("orv-spool");
+  orv_test::EnvironmentScope env("TMPDIR", tmp.Path());
+  orv_test::TempFolder source("orv-spool-source");
+  std::string document((std::size_t{3} << 20) + 7, '\0');
+  for (std::size_t i = 0; i < document.size(); ++i) {
+    document[i] = static_cast<char>((i * 2654435761u) >> 13);
+  }
+  std::ofstream(source.PathOf("document"), std::ios::binary) << document;
+  const int fd = ::open(source.PathOf("document").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  std::string const path = Spool(fd, log.fd);
+  ::close(fd);
+  EXPECT_TRUE(ReadFile(path) == document) << "the copy differs";
+  ::unlink(path.c_str());
+}
+
 TEST(StdinSpool, AFailedCopyLeavesNoFile) {
   LogFile log;
   orv_test::TempFolder tmp("orv-spool");
