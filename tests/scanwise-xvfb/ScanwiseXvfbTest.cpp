@@ -346,7 +346,13 @@ TEST(ScanwiseXvfbTest, TheSavePanelOnTheScreen) {
 TEST(ScanwiseXvfbTest, OnSanesTestBackendTheWindowScansTheFeedersTenSheets) {
   const orv_sane_test::SaneConfig sane(
       std::map<std::string, std::string>{{"test-picture", "\"Color pattern\""}});
-  ScanwiseOnX x(ORV_BUILD_ROOT, {"SANE_CONFIG_DIR=" + sane.Path(), "SANE_DEFAULT_DEVICE=test:0"});
+  // The test backend's own blocks are stranded when SANE unloads it at
+  // exit, where the sanitizer tree's leak check can no longer name them:
+  // Scanwise's run on it is not checked for leaks.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  ScanwiseOnX x(ORV_BUILD_ROOT,
+                {"SANE_CONFIG_DIR=" + sane.Path(), "SANE_DEFAULT_DEVICE=test:0",
+                 "ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"});
   fs::create_directories(x.run.PathOf("out"));
   const auto page = [&](int i) {
     char name[32] = "out/scan.tif";
