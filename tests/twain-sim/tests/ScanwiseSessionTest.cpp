@@ -5,13 +5,17 @@
 // start of 'ovSc' by the installed launch table brings up Scanwise.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/twain/TwainWire.h"
+#include "tests/support/ConverterTestSupport.h"
 #include "tests/support/EnvironmentScope.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/scanui/ScanwiseRun.h"
@@ -20,6 +24,7 @@
 namespace {
 
 namespace tw = orv::twain;
+using converter_test::Decoded;
 using orv::twainsim::Outcome;
 using orv::twainsim::Step;
 
@@ -45,18 +50,77 @@ Outcome PlayOne(const Step& step) {
   return outcomes[0];
 }
 
+// The rectangle on the bed (1/300 inch) and the resolution the window's
+// `selection` step printed last in `out`.
+struct Selection {
+  int left = 0, top = 0, right = 0, bottom = 0, dpi = 0;
+};
+bool LastSelection(const std::string& out, Selection* s) {
+  const std::size_t at = out.rfind("selection ");
+  return at != std::string::npos &&
+         std::sscanf(out.c_str() + at, "selection %d,%d,%d,%d resolution %d", &s->left, &s->top,
+                     &s->right, &s->bottom, &s->dpi) == 5 &&
+         s->right > s->left && s->bottom > s->top && s->dpi > 0;
+}
+
+// orv-scan's TIFF of the selection's rectangle at its resolution after its
+// preview, on the window's tone road (the preference "UseSRGB" off: the
+// Mac gamma; the automatics and enhanced colour off, as the preferences
+// the window runs with have them).
+Decoded OrvScanOf(orv_test::ScanwiseRun& run, const Selection& s) {
+  char select[64];
+  std::snprintf(select, sizeof select, "%d,%d,%d,%d", s.left, s.top, s.right, s.bottom);
+  const std::string theirs = run.PathOf("orv-scan.tif");
+  const orv_test::ScanwiseResult tool =
+      run.Run(ORV_SCAN_TOOL, {"--preview", "--mac-gamma", "--select", select, "--resolution",
+                              std::to_string(s.dpi), "--auto-exposure", "0", "--auto-color", "0",
+                              "--enhanced-color", "0", "--save", theirs});
+  EXPECT_EQ(tool.status, 0) << tool.out << tool.err;
+  return converter_test::ReadTiff(theirs);
+}
+
+// The image of a memory transfer of 8-bit samples: `info` as the session
+// announced it and the strips' rows (`rowBytes` each, padding after the
+// pixels), top row first, as the samples of a decoded file.
+Decoded FromRows(const TW_IMAGEINFO& info, std::size_t rowBytes, const tw::Bytes& rows) {
+  Decoded image;
+  if (info.SamplesPerPixel <= 0 || info.ImageWidth <= 0 || info.ImageLength <= 0 ||
+      info.BitsPerPixel != 8 * info.SamplesPerPixel) {
+    image.error = "not an image of 8-bit samples";
+    return image;
+  }
+  image.width = std::uint32_t(info.ImageWidth);
+  image.height = std::uint32_t(info.ImageLength);
+  image.channels = std::uint32_t(info.SamplesPerPixel);
+  image.bits = 8;
+  const std::size_t samples = std::size_t(image.width) * image.channels;
+  if (rows.size() < rowBytes * image.height || samples > rowBytes) {
+    image.error = "the rows hold less than the image";
+    return image;
+  }
+  for (std::uint32_t r = 0; r < image.height; ++r) {
+    const std::uint8_t* row = rows.data() + std::size_t(r) * rowBytes;
+    image.samples.insert(image.samples.end(), row, row + samples);
+  }
+  return image;
+}
+
 // The client shows the interface; the window's script previews and
-// accepts once the source is enabled (the test's "go" file); the strips of
-// the memory transfer make the image the image information announced; the
-// client's end of the session ends Scanwise.
+// accepts once the source is enabled (the test's "go" file), printing the
+// rectangle it accepts first (in a session Accept hands over photo 0, here
+// the preview's one photo, the engine's selection); the strips of the
+// memory transfer make the image the image information announced, and
+// that image is orv-scan's of the same rectangle at the same resolution
+// on the same tone road, pixel for pixel; the client's end of the session
+// ends Scanwise.
 TEST(ScanwiseSession, TheWindowAcceptsTheClientsScan) {
   orv_test::ScanwiseRun run(ORV_SIM_ROOT);
   run.Write("config/com.orv.scanwise.plist", orv_test::kPlainScanwisePreferences);
   const std::string go = run.PathOf("go");
-  const std::string script = run.Write(
-      "script.txt", "grab window " + run.PathOf("window.png") + "\nwait-file " + go +
-                        " 600\nchoose 100\nwait ScanEndedNotification 120\nclick mAcceptButton\n"
-                        "wait NoSuchNotification 60\n");
+  const std::string script =
+      run.Write("script.txt", "grab window " + run.PathOf("window.png") + "\nwait-file " + go +
+                                  " 600\nchoose 100\nwait ScanEndedNotification 120\nselection\n"
+                                  "click mAcceptButton\nwait NoSuchNotification 60\n");
   ASSERT_TRUE(run.Start(ORV_SCANWISE, {"--script", script}));
   ASSERT_TRUE(run.WaitForOutput("grab window")) << run.Finish().err;
   orv_test::EnvironmentScope env("TMPDIR", run.PathOf("tmp"));
@@ -77,8 +141,7 @@ TEST(ScanwiseSession, TheWindowAcceptsTheClientsScan) {
   ASSERT_GT(image.ImageLength, 0);
   const std::size_t rowBytes = (std::size_t(image.ImageWidth) * image.BitsPerPixel + 31) / 32 * 4;
   std::int32_t rows = 0;
-  std::size_t bytes = 0;
-  bool nonZero = false;
+  tw::Bytes pixels;
   for (int strip = 0; strip < 10000; ++strip) {
     TW_IMAGEMEMXFER memory{};
     memory.Memory.Flags = TWMF_APPOWNS | TWMF_POINTER;
@@ -89,16 +152,16 @@ TEST(ScanwiseSession, TheWindowAcceptsTheClientsScan) {
     TW_IMAGEMEMXFER answered{};
     ASSERT_TRUE(tw::Decode(got.answer.data(), got.answer.size(), answered));
     EXPECT_EQ(answered.YOffset, TW_UINT32(rows));
+    EXPECT_EQ(answered.BytesPerRow, rowBytes);
+    ASSERT_EQ(answered.BytesWritten, answered.Rows * rowBytes);
+    ASSERT_GE(got.image.size(), answered.BytesWritten);
     rows += std::int32_t(answered.Rows);
-    bytes += answered.BytesWritten;
-    for (std::size_t i = 0; i < got.image.size() && i < answered.BytesWritten; ++i) {
-      nonZero = nonZero || got.image[i] != 0;
-    }
+    pixels.insert(pixels.end(), got.image.begin(), got.image.begin() + answered.BytesWritten);
     if (got.record.Result == TWRC_XFERDONE) break;
   }
   EXPECT_EQ(rows, image.ImageLength);
-  EXPECT_EQ(bytes, std::size_t(image.ImageLength) * rowBytes);
-  EXPECT_TRUE(nonZero);
+  EXPECT_EQ(pixels.size(), std::size_t(image.ImageLength) * rowBytes);
+  EXPECT_NE(std::count(pixels.begin(), pixels.end(), 0), std::ptrdiff_t(pixels.size()));
 
   Outcome ended =
       PlayOne(Triplet(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, tw::Encode(TW_PENDINGXFERS{})));
@@ -110,6 +173,18 @@ TEST(ScanwiseSession, TheWindowAcceptsTheClientsScan) {
   const orv_test::ScanwiseResult r = run.Finish();
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out.find("wait NoSuchNotification"), std::string::npos) << r.out;
+
+  // The rows are the simulated scanner's pixels of the accepted rectangle:
+  // orv-scan's file of it, its size the one the session announced.
+  Selection accepted;
+  ASSERT_TRUE(LastSelection(r.out, &accepted)) << r.out;
+  const Decoded want = OrvScanOf(run, accepted);
+  ASSERT_EQ(want.error, "");
+  EXPECT_EQ(std::uint32_t(image.ImageWidth), want.width);
+  EXPECT_EQ(std::uint32_t(image.ImageLength), want.height);
+  EXPECT_EQ(double(image.XResolution.Whole), want.xResolution);
+  EXPECT_EQ(double(image.YResolution.Whole), want.yResolution);
+  EXPECT_EQ(converter_test::Difference(FromRows(image, rowBytes, pixels), want), "");
 }
 
 // A client whose process goes away inside its session (orv-twain-sim,
