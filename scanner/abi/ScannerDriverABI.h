@@ -645,6 +645,7 @@ typedef struct IScanner {
 ORV_ABI_SIZE(IScanner, 15 * sizeof(void*));
 
 typedef struct IFeeder {
+  /* present: 1 paper loaded, 0 empty, 2 the device cannot tell */
   int32_t (*paperPresent)(uint32_t session, uint32_t* present, uint32_t* deviceError);
   int32_t (*info)(uint32_t session, OrvFeederInfo* info, uint32_t* deviceError);
   int32_t (*feedMode)(uint32_t session, uint32_t mode, uint32_t* deviceError);

@@ -336,14 +336,13 @@ TEST(ScanwiseXvfbTest, TheSavePanelOnTheScreen) {
   std::printf("%s\n", panel.c_str());
 }
 
-// On SANE's test backend, in a private SANE configuration: its feeder holds
-// ten sheets when the window starts (SANE cannot tell a feeder's paper
-// before a scan, and the test backend's feeder is loaded), so the window
-// scans from the feeder. Scan makes no preview (the feeder is no photo
-// feeder: the "Err51" sheet, answered), and Accept without a preview saves
-// the stack: ten files of the whole page at the window's resolution, the
-// same picture each, and no eleventh.
-TEST(ScanwiseXvfbTest, OnSanesTestBackendTheWindowScansTheFeedersTenSheets) {
+// On SANE's test backend, in a private SANE configuration ("Color
+// pattern"): SANE cannot tell whether the feeder holds paper, so the window
+// starts on the glass. Scan previews the flatbed (its photo found, saved
+// first as scan.tif), a drag over the whole preview, Accept and the save
+// panel answered: the drag's TIFF is orv-scan's of the rectangle
+// `selection` printed, pixel for pixel.
+TEST(ScanwiseXvfbTest, OnSanesTestBackendTheWindowPreviewsTheFlatbed) {
   const orv_sane_test::SaneConfig sane(
       std::map<std::string, std::string>{{"test-picture", "\"Color pattern\""}});
   // The test backend's own blocks are stranded when SANE unloads it at
@@ -354,32 +353,29 @@ TEST(ScanwiseXvfbTest, OnSanesTestBackendTheWindowScansTheFeedersTenSheets) {
                 {"SANE_CONFIG_DIR=" + sane.Path(), "SANE_DEFAULT_DEVICE=test:0",
                  "ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"});
   fs::create_directories(x.run.PathOf("out"));
-  const auto page = [&](int i) {
-    char name[32] = "out/scan.tif";
-    if (i > 0) std::snprintf(name, sizeof name, "out/scan%02d.tif", i);
-    return x.run.PathOf(name);
-  };
-  const orv_test::ScanwiseResult r =
-      x.Run("selection\nsheet 1\nchoose 100\nphotos\nsave " + page(0) +
-            "\nclick mAcceptButton\nwait-file " + page(9) + " 60\nquit\n");
+  const std::string tif = x.run.PathOf("out/scan01.tif");
+  const orv_test::ScanwiseResult r = x.Run(
+      "choose 100\nwait ScanEndedNotification 60\nphotos\ndrag -1000,-1000 10000,10000\n"
+      "selection\nsave " +
+      x.run.PathOf("out/scan.tif") + "\nclick mAcceptButton\nwait-file " + tif +
+      " 60\nwait ScanEndedNotification 60\nquit\n");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   x.ExpectNothingLeft();
-  EXPECT_NE(r.out.find("choose 100\nphotos 0\n"), std::string::npos) << r.out;
-  const Decoded first = converter_test::ReadTiff(page(0));
-  ASSERT_EQ(first.error, "") << r.out;
-  // The backend's 200 mm at the window's resolution (its device's
-  // default), to a pixel.
+  // A preview of the glass: its photo found, no "Err51" sheet.
+  EXPECT_EQ(r.out.find("photos 0\n"), std::string::npos) << r.out;
+  Rect bed;
   int dpi = 0;
-  ASSERT_EQ(std::sscanf(r.out.c_str(), "selection %*d,%*d,%*d,%*d resolution %d", &dpi), 1)
-      << r.out;
-  EXPECT_NEAR(double(first.width), 200 / 25.4 * dpi, 1.0);
-  EXPECT_NEAR(double(first.height), 200 / 25.4 * dpi, 1.0);
-  EXPECT_EQ(first.channels, 3u);
-  for (int i = 1; i < 10; ++i) {
-    SCOPED_TRACE(page(i));
-    EXPECT_EQ(converter_test::Difference(converter_test::ReadTiff(page(i)), first), "");
-  }
-  EXPECT_FALSE(fs::exists(page(10)));
+  ASSERT_TRUE(LastSelection(r.out, &bed, &dpi)) << r.out;
+  const Decoded mine = converter_test::ReadTiff(tif);
+  x.run.SetEnvironment("SANE_CONFIG_DIR", sane.Path());
+  x.run.SetEnvironment("SANE_DEFAULT_DEVICE", "test:0");
+  const Decoded want = OrvScanOf(x.run, bed, dpi, {});
+  ASSERT_EQ(mine.error, "") << r.out;
+  ASSERT_EQ(want.error, "");
+  EXPECT_EQ(mine.channels, 3u);
+  EXPECT_NEAR(double(mine.width), (bed.right - bed.left) * dpi / 300.0, 1.0);
+  EXPECT_NEAR(double(mine.height), (bed.bottom - bed.top) * dpi / 300.0, 1.0);
+  EXPECT_EQ(converter_test::Difference(mine, want), "");
 }
 
 }  // namespace

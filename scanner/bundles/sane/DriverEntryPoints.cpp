@@ -143,7 +143,7 @@ std::int32_t FeederPaperPresent(std::uint32_t session, std::uint32_t* present,
                                 std::uint32_t* deviceError) {
   return Op(deviceError, [&](SaneDevice& d) -> std::uint32_t {
     if (present == nullptr) return TERR_INVALID_PARAMETER;
-    *present = d.PaperPresent() ? 1 : 0;
+    *present = d.PaperPresent();
     return d.Check(session);
   });
 }

@@ -314,6 +314,18 @@ std::uint32_t SaneDevice::SetParameters(std::uint32_t session, const SCANNER_PAR
   return TERR_NONE;
 }
 
+std::uint32_t SaneDevice::PaperPresent() {
+  std::optional<bool> sensed;
+  {
+    std::lock_guard<std::mutex> guard(fSane);
+    if (fHandle != nullptr && !fScanning) {
+      HandleOptions options(fHandle);
+      sensed = SensedPaper(options);
+    }
+  }
+  return PaperAnswer(sensed, fNoDocuments.load());
+}
+
 std::uint32_t SaneDevice::Gamma(std::uint32_t session, std::uint32_t bytes, const void* red,
                                 const void* green, const void* blue) {
   if (red == nullptr || green == nullptr || blue == nullptr ||

@@ -66,9 +66,10 @@ class SaneDevice {
   std::uint32_t Subscribe(std::uint32_t session, const OrvEventSink& sink, std::uint32_t mask);
   std::uint32_t Unsubscribe(std::uint32_t session);
 
-  // The feeder's paper: present until a start found none, then absent
-  // until the next parameters are set.
-  bool PaperPresent() const { return !fNoDocuments.load(); }
+  // The feeder's paper (IFeeder::paperPresent's answer): the device's own
+  // sensor where it has one; else absent once a start found none (until
+  // the next parameters are set), and otherwise 2: SANE cannot tell.
+  std::uint32_t PaperPresent();
   bool DuplexOn() const { return fDuplexOn.load(); }
   void SetDuplex(bool on) { fDuplexOn = on; }
 

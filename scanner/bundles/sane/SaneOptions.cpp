@@ -187,6 +187,23 @@ double Covering(const NumberOption& option, double value, bool up) {
   return std::clamp(option.min + n * step, option.min, option.max);
 }
 
+std::optional<bool> SensedPaper(OptionSource& source) {
+  for (const char* name : {"page-loaded", "adf-loaded"}) {
+    const std::optional<BoolOption> sensor = FindBool(source, name);
+    if (!sensor || !sensor->active) continue;
+    if ((source.Descriptor(sensor->index)->cap & SANE_CAP_SOFT_DETECT) == 0) continue;
+    SANE_Word loaded = SANE_FALSE;
+    if (source.Get(sensor->index, &loaded) != SANE_STATUS_GOOD) continue;
+    return loaded != SANE_FALSE;
+  }
+  return std::nullopt;
+}
+
+std::uint32_t PaperAnswer(std::optional<bool> sensed, bool startFoundNone) {
+  if (sensed) return *sensed ? 1 : 0;
+  return startFoundNone ? 0 : 2;
+}
+
 bool IsFeederSource(const std::string& name) {
   const std::string lower = Lower(name);
   return lower.find("feeder") != std::string::npos || lower.find("adf") != std::string::npos ||

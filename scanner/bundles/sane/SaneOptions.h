@@ -88,6 +88,17 @@ bool Allows(const NumberOption& option, double value);
 // when none lies on that side.
 double Covering(const NumberOption& option, double value, bool up);
 
+// The feeder's paper as the device's own sensor reports it: an active,
+// readable Boolean of the names backends give that sensor ("page-loaded",
+// "adf-loaded"); none when the device has no such sensor or its reading
+// fails.
+std::optional<bool> SensedPaper(OptionSource& source);
+
+// What the feeder answers for its paper (IFeeder::paperPresent): the
+// sensor's reading (1 loaded, 0 empty) where the device has one; without
+// one, 0 once a start found no paper, else 2 (cannot tell).
+std::uint32_t PaperAnswer(std::optional<bool> sensed, bool startFoundNone);
+
 // Whether a source name names a document feeder, and a duplex one.
 bool IsFeederSource(const std::string& name);
 bool IsDuplexSource(const std::string& name);

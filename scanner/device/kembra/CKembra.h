@@ -273,6 +273,11 @@ class CKembra : public IKembra {
   // The result of a failed device call: its mapped error, or
   // kembra_result::kUnknown when the device named none.
   Result Failed();
+  // The feeder's paper as its driver answers it (empty without a feeder),
+  // with adfReady's answer. A scan is refused only for a feeder known to be
+  // empty; one that cannot tell lets the scan's start find out.
+  enum FeederPaper : std::uint32_t { kPaperEmpty = 0, kPaperLoaded = 1, kPaperUnknown = 2 };
+  Result feederPaper(std::uint8_t* ready, std::uint32_t* paper);
   // What the error mapping needs of the scan and the device.
   orv::scandevice::ZorlaErrorContext ErrorContext() const;
   // The resolution-list kind of the current scan's source, and its lists.

@@ -424,18 +424,28 @@ IKembra::Result CKembra::setCompressionType(COMPRESSION_TYPE type) {
 
 // Conversations with the device.
 
+// A feeder that cannot tell its paper is not called loaded before a stack
+// begins (the window then starts on the glass); inside a stack it is, until
+// a scan finds it empty.
 IKembra::Result CKembra::adfReady(std::uint8_t* ready) {
+  std::uint32_t paper = kPaperEmpty;
+  return feederPaper(ready, &paper);
+}
+
+IKembra::Result CKembra::feederPaper(std::uint8_t* ready, std::uint32_t* paper) {
   CKembraHRESULT hr("CKembra::adfReady", &fError);
-  if (ready == nullptr) return hr = kNullPointer;
+  if (ready == nullptr || paper == nullptr) return hr = kNullPointer;
   *ready = 0;
+  *paper = kPaperEmpty;
   if (fFeeder != nullptr && fFeederInfo.present != 0) {
     DeviceLock lock(fScanner, fSession, &fError);
     if (!lock.Locked()) return hr = Failed();
     std::uint32_t present = 0;
     if (fFeeder->paperPresent(fSession, &present, &fError) < 0) return hr = Failed();
-    *ready = present != 0 ? 1 : 0;
+    *paper = present == kPaperUnknown ? kPaperUnknown : present != 0 ? kPaperLoaded : kPaperEmpty;
     if (!lock.Unlock()) return hr = Failed();
   }
+  *ready = *paper == kPaperLoaded || (*paper == kPaperUnknown && fADFStackActive != 0) ? 1 : 0;
   fLog->LogPrintf("ADF ready: %d", *ready);
   return hr;
 }

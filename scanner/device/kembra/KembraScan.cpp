@@ -94,7 +94,9 @@ IKembra::Result CKembra::firstScanInit4(_SCAN_PROPS_4* p) {
     }
   }
   std::uint8_t ready = 0;
-  if (adfReady(&ready) >= 0 && p->useADF != 0 && ready == 0 && fADFPrepared == 0)
+  std::uint32_t paper = kPaperEmpty;
+  if (feederPaper(&ready, &paper) >= 0 && p->useADF != 0 && paper == kPaperEmpty &&
+      fADFPrepared == 0)
     return fail(fDeviceInfo.scannerType == 1 ? kNeedsPaper : kADFEmpty);
 
   fScanProps = *p;
@@ -336,8 +338,9 @@ IKembra::Result CKembra::finalScanInit() {
   // scan takes the sheet, so after the last one's start the feeder is empty.
   if (fScanProps.useADF != 0 && fFeeder != nullptr && (fFeederInfo.feederType & 1) != 0) {
     std::uint8_t ready = 0;
-    if ((hr = adfReady(&ready)) < 0) return hr;
-    if (ready == 0) return hr = fDeviceInfo.scannerType == 1 ? kNeedsPaper : kADFEmpty;
+    std::uint32_t paper = kPaperEmpty;
+    if ((hr = feederPaper(&ready, &paper)) < 0) return hr;
+    if (paper == kPaperEmpty) return hr = fDeviceInfo.scannerType == 1 ? kNeedsPaper : kADFEmpty;
   }
   if (fScanner->startScan(fSession, &fScanParams, &fError) < 0) return hr = Failed();
   if ((hr = setADFOptions()) >= 0 && fScanProps.lowResPreview == 0) {
@@ -435,8 +438,9 @@ IKembra::Result CKembra::scanTerm() {
   }
   if (fScanProps.useADF != 0 && fADFStackActive != 0 && fADFPrepared == 0) {
     std::uint8_t ready = 1;
-    const Result asked = note(adfReady(&ready));
-    if (asked >= 0 && ready == 0) {
+    std::uint32_t paper = kPaperLoaded;
+    const Result asked = note(feederPaper(&ready, &paper));
+    if (asked >= 0 && paper == kPaperEmpty) {
       if (fDuplex != nullptr) note(fDuplex->endStack(fSession, &fError));
       if (fFeeder != nullptr) note(fFeeder->abortStack(fSession, &fError));
       note(fScanner->unlock(fSession, &fError));

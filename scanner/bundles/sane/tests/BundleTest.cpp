@@ -237,6 +237,7 @@ TEST(SaneStatusMap, TheEndOfAFeedersPageIsItsOwn) {
 }
 
 // The test backend's feeder holds ten pages; the eleventh start finds none.
+// It has no paper sensor: the bundle cannot tell its paper (2) until then.
 TEST(SaneBundle, TheFeederEmptiesAfterTenPages) {
   SaneConfig config;
   OpenScanner s(Driver(), ORV_SANE_PRODUCT_ID);
@@ -244,7 +245,7 @@ TEST(SaneBundle, TheFeederEmptiesAfterTenPages) {
   std::uint32_t terr = 0, present = 0;
   for (int page = 1; page <= 10; ++page) {
     ASSERT_EQ(s.table().feeder->paperPresent(s.session(), &present, &terr), 0);
-    ASSERT_EQ(present, 1u) << page;
+    ASSERT_EQ(present, 2u) << page;
     const OrvScanInfo info = s.StartScan(p);
     const ThreadScan scan = ReadThrough(s, info, 250);
     EXPECT_EQ(scan.data.size(), std::size_t{info.bytesPerLine} * info.lines) << page;
@@ -258,7 +259,7 @@ TEST(SaneBundle, TheFeederEmptiesAfterTenPages) {
   EXPECT_EQ(present, 0u);
   ASSERT_EQ(s.scanner()->setParameters(s.session(), &p, &info, &terr), 0);
   ASSERT_EQ(s.table().feeder->paperPresent(s.session(), &present, &terr), 0);
-  EXPECT_EQ(present, 1u);
+  EXPECT_EQ(present, 2u);
 }
 
 // The feeder tells its page length in whole tenths (200 mm: 7.9 in): an area

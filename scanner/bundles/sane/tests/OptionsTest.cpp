@@ -245,6 +245,48 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"SheetFed", {"ADF Front", "ADF Back"}, true, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The feeder's paper: a sensor option's reading where the device has one
+// (active, readable, a Boolean of one word), else 0 once a start found no
+// paper and 2 (cannot tell) before.
+TEST(SaneOptions, TheFeedersPaperComesFromItsSensorElseCannotBeTold) {
+  enum Sensor { kNone, kLoaded, kEmpty, kInactive, kUnreadable, kNotBoolean, kSecondName };
+  const struct Row {
+    const char* what;
+    Sensor sensor;
+    bool startFoundNone;
+    std::uint32_t answer;
+  } rows[] = {
+      {"no sensor", kNone, false, 2},
+      {"no sensor, a start found none", kNone, true, 0},
+      {"a sensor that sees paper", kLoaded, false, 1},
+      {"a sensor that sees paper after a start found none", kLoaded, true, 1},
+      {"a sensor that sees none", kEmpty, false, 0},
+      {"the sensor's other name", kSecondName, false, 1},
+      {"an inactive sensor", kInactive, false, 2},
+      {"a sensor that cannot be read", kUnreadable, false, 2},
+      {"a sensor that is no Boolean", kNotBoolean, false, 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    FakeOptions o;
+    Flatbed(o);
+    o.Strings("source", {"Flatbed", "ADF"}, 16);
+    if (row.sensor != kNone) {
+      SANE_Option_Descriptor d{};
+      d.name = row.sensor == kSecondName ? "adf-loaded" : "page-loaded";
+      d.type = row.sensor == kNotBoolean ? SANE_TYPE_INT : SANE_TYPE_BOOL;
+      d.size = sizeof(SANE_Word);
+      d.cap = SANE_CAP_HARD_SELECT | SANE_CAP_SOFT_DETECT;
+      if (row.sensor == kInactive) d.cap |= SANE_CAP_INACTIVE;
+      if (row.sensor == kUnreadable) d.cap &= ~SANE_CAP_SOFT_DETECT;
+      o.Raw(d);
+      const SANE_Word loaded = row.sensor == kEmpty ? SANE_FALSE : SANE_TRUE;
+      o.Current(o.Count() - 1, std::string(reinterpret_cast<const char*>(&loaded), sizeof loaded));
+    }
+    EXPECT_EQ(orv_sane::PaperAnswer(orv_sane::SensedPaper(o), row.startFoundNone), row.answer);
+  }
+}
+
 TEST(SaneOptions, APageLengthInTenthsComesFromBrY) {
   FakeOptions o;
   Flatbed(o);  // 297 mm
