@@ -213,20 +213,9 @@ class PrintOnSimulatorUnderSchedulerTest : public ::testing::Test {
   }
   void TearDown() override { orv_test::UnloadController(controller, nib); }
 
-  // A preview to its end (a minute at most: a lost notification must not
-  // hang the run).
   void Preview() {
-    struct Listener : NSObject {
-      bool posted = false;
-      void Heard(const NSNotification&) { posted = true; }
-    };
-    auto listener = std::make_shared<Listener>();
-    NSNotificationCenter::DefaultCenter().AddObserver(listener, &Listener::Heard,
-                                                      std::string("ScanEndedNotification"));
-    controller->Scan(nullptr);
-    for (int i = 0; i < 600 && !listener->posted; ++i) recording->RunUntil(0.1);
-    NSNotificationCenter::DefaultCenter().RemoveObserver(listener.get());
-    ASSERT_TRUE(listener->posted);
+    ASSERT_TRUE(orv_test::RunUntilPosted(*recording, "ScanEndedNotification",
+                                         [this] { controller->Scan(nullptr); }));
   }
   // The selection: the bed's rectangle from (0.5 in, 0.5 in), `width` x
   // `height` inches, in the engine's 300 dpi bed units; the output type,
