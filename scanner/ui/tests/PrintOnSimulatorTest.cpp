@@ -18,7 +18,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,7 +26,6 @@
 #include "platform/appkit/NSPrintPanel.h"
 #include "platform/appkit/Nib.h"
 #include "platform/appkit/RecordingBackend.h"
-#include "platform/foundation/NSNotificationCenter.h"
 #include "scanner/engine/CKivra.h"
 #include "scanner/ui/Controller.h"
 #include "scanner/ui/tests/ControllerScope.h"
