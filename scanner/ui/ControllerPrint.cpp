@@ -15,6 +15,9 @@ namespace {
 
 constexpr std::int32_t kPrintCancelled = 128;
 
+// A page format's dots per inch, points where it holds none.
+double PerInch(double resolution) { return resolution >= 1 ? resolution : 72.0; }
+
 template <class T>
 std::shared_ptr<T> SheetControl(const std::shared_ptr<NSWindow>& sheet, const char* name) {
   return sheet && sheet->ContentView()
@@ -106,16 +109,22 @@ std::int32_t Controller::DoPrintDialogPageFormatPrintSettingsScaleFactor(PMPrint
     if (status == kPMNoError) status = PMSessionDefaultPrintSettings(session, *settings);
   }
   if (status != kPMNoError) return status;
+  // The rectangle counts the format's pixels: points until a print has set
+  // the printer's resolution in the format.
   PMRect rect{};
+  PMResolution dots{72, 72};
   const OSStatus pageError = PMGetAdjustedPageRect(format, &rect);
-  const PrintSize page{(rect.right - rect.left) / 72.0, (rect.bottom - rect.top) / 72.0};
+  PMGetResolution(format, &dots);
+  const PrintSize page{(rect.right - rect.left) / PerInch(dots.hRes),
+                       (rect.bottom - rect.top) / PerInch(dots.vRes)};
   UNITS units = UNITS_INCHES;
   c.get_OutputUnits(&units);
   double width = 0, height = 0, percent = 100;
   std::int32_t resolution = 0, type = 0;
   std::int8_t deep = 0;
-  c.get_OutputWidth(&width);
-  c.get_OutputHeight(&height);
+  // The selection itself: the output's size holds the percent scale already.
+  c.get_SelectionWidth(&width);
+  c.get_SelectionHeight(&height);
   c.get_PercentScale(&percent);
   c.get_FinalResolution(&resolution);
   c.get_ImageType(&type);

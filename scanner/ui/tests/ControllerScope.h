@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,6 +31,23 @@ inline void UsePrivateFolders(TempFolder& folder, EnvironmentScope& env) {
       .Set("TMPDIR", folder.Path())
       .Set("ORV_ROOT", folder.PathOf("root"))
       .Unset("ORV_PREFS_ROOT");
+}
+
+// Runs `start`, then the main loop until `name` is posted on the default
+// centre (a minute at most: a lost notification must not hang the run);
+// whether it was.
+inline bool RunUntilPosted(orv::appkit::RecordingBackend& recording, const char* name,
+                           const std::function<void()>& start = nullptr) {
+  struct Listener : NSObject {
+    bool posted = false;
+    void Heard(const NSNotification&) { posted = true; }
+  };
+  auto listener = std::make_shared<Listener>();
+  NSNotificationCenter::DefaultCenter().AddObserver(listener, &Listener::Heard, std::string(name));
+  if (start) start();
+  for (int i = 0; i < 600 && !listener->posted; ++i) recording.RunUntil(0.1);
+  NSNotificationCenter::DefaultCenter().RemoveObserver(listener.get());
+  return listener->posted;
 }
 
 // Makes a recording backend current, registers Scanwise's classes and

@@ -36,12 +36,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Hears one notification.
-struct Listener : NSObject {
-  bool posted = false;
-  void Heard(const NSNotification&) { posted = true; }
-};
-
 const std::string kNib = std::string(ORV_SCANWISE_RESOURCES) + "/en.lproj/MainMenu.nib.plist";
 
 // What a command prints on its standard output (its arguments one word
@@ -149,16 +143,8 @@ class SaveOnSimulatorTest : public ::testing::Test {
     controller = std::dynamic_pointer_cast<Controller>(nib.objects["controller"]);
     if (controller) controller->ApplicationDidFinishLaunching();
   }
-  // Runs the main loop until `name` is posted (at most a minute: the
-  // simulator is quick, a lost notification must not hang the run).
-  bool RunUntilPosted(const char* name) {
-    auto listener = std::make_shared<Listener>();
-    NSNotificationCenter::DefaultCenter().AddObserver(listener, &Listener::Heard,
-                                                      std::string(name));
-    for (int i = 0; i < 600 && !listener->posted; ++i) recording->RunUntil(0.1);
-    NSNotificationCenter::DefaultCenter().RemoveObserver(listener.get());
-    return listener->posted;
-  }
+  // Runs the main loop until `name` is posted.
+  bool RunUntilPosted(const char* name) { return orv_test::RunUntilPosted(*recording, name); }
   void AnswerPanels(const std::string& path) {
     recording->OnModal("SavePanel", [path](NSWindow& window) {
       orv::appkit::AnswerSavePanel(static_cast<NSSavePanel&>(window), path);
