@@ -509,10 +509,12 @@ struct Four {
   __m128i u, l, average, block;
   int white, similar, pair;
 };
-[[gnu::always_inline]] inline void StoreGroup(const Four& four, long i, unsigned t, Pixel* upper,
-                                              Pixel* lower, std::uint32_t* flags,
-                                              unsigned char* marks, Pixel* averages,
-                                              Pixel* blocks) {
+// `Whole(block0, block1, wide)` gives the value of the group's 4×2 block
+// and sets `wide` where its two 2×2 blocks are similar at T ÷ 4 (T > 11).
+template <class Whole>
+[[gnu::always_inline]] inline void StoreGroup(const Four& four, long i, Pixel* upper, Pixel* lower,
+                                              std::uint32_t* flags, unsigned char* marks,
+                                              Pixel* averages, Pixel* blocks, Whole wholeOf) {
   const __m128i byte0 = _mm_set1_epi32(0xFF);
   const __m128i u = four.u, l = four.l, average = four.average, block = four.block;
   const int white = four.white, similar = four.similar, pair = four.pair;
@@ -530,11 +532,11 @@ struct Four {
     // Both pairs' blocks similar at T ÷ 4 make a 4×2 block (their average in
     // all four columns); chosen without a branch, the blocks' colours being
     // what the pixels of a photograph make of them.
-    const bool wide = (twoByTwo == 3) & (t > 11) & SimilarBits(block1, block0, t >> 2);
+    bool similarBlocks = false;
+    const __m128i whole = wholeOf(block0, block1, similarBlocks);
+    const bool wide = (twoByTwo == 3) & similarBlocks;
     const int kind = wide ? 4 : twoByTwo;
     const __m128i pairs = _mm_shuffle_epi32(block, _MM_SHUFFLE(2, 2, 0, 0));
-    const __m128i whole =
-        _mm_set1_epi32(static_cast<int>(Average(block1, block0, ((i + 3) >> 2) & 1)));
     const __m128i values = _mm_or_si128(_mm_and_si128(_mm_set1_epi32(-int{wide}), whole),
                                         _mm_andnot_si128(_mm_set1_epi32(-int{wide}), pairs));
     const __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(kBlockLanes[kind]));
@@ -579,6 +581,16 @@ alignas(32) constexpr std::int8_t kPairWeights[3][32] = {
     {0, -5, -9, 14, 0, 5, 9, -14, 0, -5, -9, 14, 0, 5, 9, -14,
      0, -5, -9, 14, 0, 5, 9, -14, 0, -5, -9, 14, 0, 5, 9, -14}};
 
+// For the 2×2 blocks of a group of four (at its columns 0 and 2): the
+// first block's weights, the second's negated, none elsewhere.
+alignas(32) constexpr std::int8_t kBlockWeights[3][32] = {
+    {0, 5, 9, 2, 0, 0, 0, 0, 0, -5, -9, -2, 0, 0, 0, 0,
+     0, 5, 9, 2, 0, 0, 0, 0, 0, -5, -9, -2, 0, 0, 0, 0},
+    {0, 11, -9, -2, 0, 0, 0, 0, 0, -11, 9, 2, 0, 0, 0, 0,
+     0, 11, -9, -2, 0, 0, 0, 0, 0, -11, 9, 2, 0, 0, 0, 0},
+    {0, -5, -9, 14, 0, 0, 0, 0, 0, 5, 9, -14, 0, 0, 0, 0,
+     0, -5, -9, 14, 0, 0, 0, 0, 0, 5, 9, -14, 0, 0, 0, 0}};
+
 inline std::int16_t Limit(std::int32_t t, int shift) {
   return static_cast<std::int16_t>(std::min<std::int32_t>(t << shift | ((1 << shift) - 1), 0x7FFF));
 }
@@ -586,6 +598,11 @@ inline std::int16_t Limit(std::int32_t t, int shift) {
 __attribute__((target("avx2"))) inline __m256i Weigh(__m256i pixels, int sum) {
   return _mm256_maddubs_epi16(
       pixels, _mm256_load_si256(reinterpret_cast<const __m256i*>(kSumWeights[sum])));
+}
+
+__attribute__((target("avx2"))) inline __m256i WeighBlocks(__m256i pixels, int sum) {
+  return _mm256_maddubs_epi16(
+      pixels, _mm256_load_si256(reinterpret_cast<const __m256i*>(kBlockWeights[sum])));
 }
 
 __attribute__((target("avx2"))) inline __m256i WeighPair(__m256i pixels, int sum) {
@@ -633,6 +650,15 @@ __attribute__((target("avx2"))) long MarkColumnsAVX2(Pixel* lower, Pixel* upper,
       Limit(t1, 5), Limit(t1, 5), Limit(t1, 4), Limit(t1, 4), Limit(t1, 4), Limit(t1, 4),
       Limit(t1, 5), Limit(t1, 5), Limit(t1, 5), Limit(t1, 5));
   const __m256i pairLimitB = _mm256_set1_epi16(Limit(t1, 6));
+  // A group's two blocks: lanes 0–1 Y, 2–3 16R − Y, 4–7 16B − Y of each half.
+  const std::int32_t t2 = t0 >> 2;
+  const __m256i blockLimits = _mm256_setr_epi16(
+      Limit(t2, 4), Limit(t2, 4), Limit(t2, 5), Limit(t2, 5), Limit(t2, 6), Limit(t2, 6),
+      Limit(t2, 6), Limit(t2, 6), Limit(t2, 4), Limit(t2, 4), Limit(t2, 5), Limit(t2, 5),
+      Limit(t2, 6), Limit(t2, 6), Limit(t2, 6), Limit(t2, 6));
+  const int blocksMerge = t > 11 ? -1 : 0;
+  // A 4×2 block rounds as its group's index is even or odd.
+  const __m256i downWhole = _mm256_setr_epi32(0x01000100, 0, 0, 0, 0x10000, 0, 0, 0);
   long i = from;
   for (; i + 16 <= count; i += 16) {
     const __m256i u0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + i));
@@ -673,23 +699,49 @@ __attribute__((target("avx2"))) long MarkColumnsAVX2(Pixel* lower, Pixel* upper,
         ~_mm256_movemask_epi8(_mm256_packs_epi16(pairOutside, _mm256_setzero_si256())) & pairs;
     const __m256i block0 = ByteAverage(am0, _mm256_srli_epi64(am0, 32), downPair);
     const __m256i block1 = ByteAverage(am1, _mm256_srli_epi64(am1, 32), downPair);
+    // The groups' 4×2 blocks: the two blocks of each group compared and
+    // averaged (a group's in lane 0 of its half).
+    const __m256i bm0 = _mm256_and_si256(block0, keep), bm1 = _mm256_and_si256(block1, keep);
+    const __m256i by = _mm256_hadd_epi16(WeighBlocks(bm0, 0), WeighBlocks(bm1, 0));
+    const __m256i br = _mm256_hadd_epi16(WeighBlocks(bm0, 1), WeighBlocks(bm1, 1));
+    const __m256i bb = _mm256_hadd_epi16(WeighBlocks(bm0, 2), WeighBlocks(bm1, 2));
+    const __m256i blockDifferences =
+        _mm256_hadd_epi16(_mm256_hadd_epi16(by, br), _mm256_hadd_epi16(bb, bb));
+    // Bit 0 (Y), 2 (16R − Y), 4 (16B − Y) group 0, bits 1, 3, 5 group 2;
+    // from bit 16 groups 1 and 3.
+    const int blocksOutside = _mm256_movemask_epi8(
+        _mm256_packs_epi16(Beyond(blockDifferences, blockLimits), _mm256_setzero_si256()));
+    const int similarBlocks =
+        ~(blocksOutside | blocksOutside >> 2 | blocksOutside >> 4) & blocksMerge;
+    const __m256i whole0 = ByteAverage(bm0, _mm256_bsrli_epi128(bm0, 8), downWhole);
+    const __m256i whole1 = ByteAverage(bm1, _mm256_bsrli_epi128(bm1, 8), downWhole);
+    const auto whole = [](__m128i half, int similar) {
+      return [half, similar](Pixel, Pixel, bool& wide) {
+        wide = similar & 1;
+        return _mm_shuffle_epi32(half, 0);
+      };
+    };
     // At the odd columns, as the 4-column groups take them.
     auto pairBits = [](int two) { return (two & 1) << 1 | (two & 2) << 2; };
     StoreGroup({_mm256_castsi256_si128(u0), _mm256_castsi256_si128(l0), _mm256_castsi256_si128(a0),
                 _mm256_castsi256_si128(block0), white & 0xF, near & 0xF, pairBits(pairNear)},
-               i, t, upper, lower, flags, marks, averages, blocks);
+               i, upper, lower, flags, marks, averages, blocks,
+               whole(_mm256_castsi256_si128(whole0), similarBlocks));
     StoreGroup({_mm256_extracti128_si256(u0, 1), _mm256_extracti128_si256(l0, 1),
                 _mm256_extracti128_si256(a0, 1), _mm256_extracti128_si256(block0, 1),
                 white >> 4 & 0xF, near >> 16 & 0xF, pairBits(pairNear >> 16)},
-               i + 4, t, upper, lower, flags, marks, averages, blocks);
+               i + 4, upper, lower, flags, marks, averages, blocks,
+               whole(_mm256_extracti128_si256(whole0, 1), similarBlocks >> 16));
     StoreGroup({_mm256_castsi256_si128(u1), _mm256_castsi256_si128(l1), _mm256_castsi256_si128(a1),
                 _mm256_castsi256_si128(block1), white >> 8 & 0xF, near >> 4 & 0xF,
                 pairBits(pairNear >> 2)},
-               i + 8, t, upper, lower, flags, marks, averages, blocks);
+               i + 8, upper, lower, flags, marks, averages, blocks,
+               whole(_mm256_castsi256_si128(whole1), similarBlocks >> 1));
     StoreGroup({_mm256_extracti128_si256(u1, 1), _mm256_extracti128_si256(l1, 1),
                 _mm256_extracti128_si256(a1, 1), _mm256_extracti128_si256(block1, 1), white >> 12,
                 near >> 20 & 0xF, pairBits(pairNear >> 18)},
-               i + 12, t, upper, lower, flags, marks, averages, blocks);
+               i + 12, upper, lower, flags, marks, averages, blocks,
+               whole(_mm256_extracti128_si256(whole1, 1), similarBlocks >> 17));
   }
   return i;
 }
@@ -743,8 +795,12 @@ void TDallowFilter::MarkColumns(Pixel* lower, Pixel* upper, long from, long coun
       pair = (Bits(VSimilar(even, odd, t1)) & 5) << 1;
       block = VAverage(even, odd, byPair);
     }
-    StoreGroup({u, l, average, block, white, similar, pair}, i, t, upper, lower, flags, marks,
-               averages, blocks);
+    StoreGroup(
+        {u, l, average, block, white, similar, pair}, i, upper, lower, flags, marks, averages,
+        blocks, [&](Pixel block0, Pixel block1, bool& wide) {
+          wide = (t > 11) & SimilarBits(block1, block0, t >> 2);
+          return _mm_set1_epi32(static_cast<int>(Average(block1, block0, ((i + 3) >> 2) & 1)));
+        });
   }
 #else
   (void)flags;

@@ -367,23 +367,29 @@ TEST(Dallow, WidePathKeepsTheNarrowPathsBytesOnAdversarialRows) {
     const unsigned threshold = thresholds[round % std::size(thresholds)];
     const unsigned width = 16 + random() % 70, rowCount = 2 + random() % 11;
     const unsigned char size = random() % 2 ? 3 : 4;
-    // Differences up to a little past the widest limit at this threshold.
-    const int reach = static_cast<int>(std::min(threshold, 300u)) * 4 + 8;
+    // Each group of four columns takes steps of one scale, from none to a
+    // little past the widest limit at this threshold, so that its columns,
+    // pairs and blocks land on both sides of their limits; some groups
+    // start afresh from an extreme colour.
+    const int most = static_cast<int>(std::min(threshold, 300u));
     std::vector<Row> rows(rowCount);
-    std::vector<int> base(3);
+    std::vector<int> base(3, 128);
+    int step = 0;
     for (unsigned x = 0; x < width; ++x) {
-      if (x % 2 == 0 || random() % 4 == 0)
-        for (int& b : base)
-          b = random() % 3 ? extremes[random() % std::size(extremes)]
-                           : static_cast<int>(random() % 256);
-      else
-        for (int& b : base) b += static_cast<int>(random() % (2 * reach + 1)) - reach;
+      if (x % 4 == 0) {
+        step = std::max(1, most * (1 << random() % 6) / 8);
+        if (random() % 3 == 0)
+          for (int& b : base)
+            b = random() % 3 ? extremes[random() % std::size(extremes)]
+                             : static_cast<int>(random() % 256);
+      }
+      auto near = [&](int v) { return v + static_cast<int>(random() % (2 * step + 1)) - step; };
+      for (int& b : base) b = std::clamp(near(b), 0, 255);
       const bool white = random() % 8 == 0;
       for (unsigned r = 0; r < rowCount; ++r) {
         if (size == 4) rows[r].push_back(static_cast<unsigned char>(random()));
         for (int c = 0; c < 3; ++c) {
-          int v = base[c];
-          if (r % 2) v += static_cast<int>(random() % (2 * reach + 1)) - reach;
+          int v = r % 2 ? near(base[c]) : base[c];
           if (white) v = c == 2 ? 254 + static_cast<int>(random() % 2) : 255;
           rows[r].push_back(component(v));
         }
