@@ -722,24 +722,25 @@ __attribute__((target("avx2"))) long MarkColumnsAVX2(Pixel* lower, Pixel* upper,
       };
     };
     // At the odd columns, as the 4-column groups take them.
-    auto pairBits = [](int two) { return (two & 1) << 1 | (two & 2) << 2; };
+    // (bits 1 and 3 of each group's four; from bit 16 groups 1 and 3).
+    const auto pairBits = [](int two) { return (two & 0x10001) << 1 | (two & 0x20002) << 2; };
+    const int pairsLow = pairBits(pairNear), pairsHigh = pairBits(pairNear >> 2);
     StoreGroup({_mm256_castsi256_si128(u0), _mm256_castsi256_si128(l0), _mm256_castsi256_si128(a0),
-                _mm256_castsi256_si128(block0), white & 0xF, near & 0xF, pairBits(pairNear)},
+                _mm256_castsi256_si128(block0), white & 0xF, near & 0xF, pairsLow & 0xF},
                i, upper, lower, flags, marks, averages, blocks,
                whole(_mm256_castsi256_si128(whole0), similarBlocks));
     StoreGroup({_mm256_extracti128_si256(u0, 1), _mm256_extracti128_si256(l0, 1),
                 _mm256_extracti128_si256(a0, 1), _mm256_extracti128_si256(block0, 1),
-                white >> 4 & 0xF, near >> 16 & 0xF, pairBits(pairNear >> 16)},
+                white >> 4 & 0xF, near >> 16 & 0xF, pairsLow >> 16 & 0xF},
                i + 4, upper, lower, flags, marks, averages, blocks,
                whole(_mm256_extracti128_si256(whole0, 1), similarBlocks >> 16));
     StoreGroup({_mm256_castsi256_si128(u1), _mm256_castsi256_si128(l1), _mm256_castsi256_si128(a1),
-                _mm256_castsi256_si128(block1), white >> 8 & 0xF, near >> 4 & 0xF,
-                pairBits(pairNear >> 2)},
+                _mm256_castsi256_si128(block1), white >> 8 & 0xF, near >> 4 & 0xF, pairsHigh & 0xF},
                i + 8, upper, lower, flags, marks, averages, blocks,
                whole(_mm256_castsi256_si128(whole1), similarBlocks >> 1));
     StoreGroup({_mm256_extracti128_si256(u1, 1), _mm256_extracti128_si256(l1, 1),
                 _mm256_extracti128_si256(a1, 1), _mm256_extracti128_si256(block1, 1), white >> 12,
-                near >> 20 & 0xF, pairBits(pairNear >> 18)},
+                near >> 20 & 0xF, pairsHigh >> 16 & 0xF},
                i + 12, upper, lower, flags, marks, averages, blocks,
                whole(_mm256_extracti128_si256(whole1, 1), similarBlocks >> 17));
   }
