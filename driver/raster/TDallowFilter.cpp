@@ -591,27 +591,25 @@ alignas(32) constexpr std::int8_t kBlockWeights[3][32] = {
     {0, -5, -9, 14, 0, 0, 0, 0, 0, 5, 9, -14, 0, 0, 0, 0,
      0, -5, -9, 14, 0, 0, 0, 0, 0, 5, 9, -14, 0, 0, 0, 0}};
 
+// The largest |d| with |d| ÷ 2^shift ≤ t, capped beyond every difference.
 inline std::int16_t Limit(std::int32_t t, int shift) {
   return static_cast<std::int16_t>(std::min<std::int32_t>(t << shift | ((1 << shift) - 1), 0x7FFF));
 }
 
-__attribute__((target("avx2"))) inline __m256i Weigh(__m256i pixels, int sum) {
-  return _mm256_maddubs_epi16(
-      pixels, _mm256_load_si256(reinterpret_cast<const __m256i*>(kSumWeights[sum])));
-}
-
-__attribute__((target("avx2"))) inline __m256i WeighBlocks(__m256i pixels, int sum) {
-  return _mm256_maddubs_epi16(
-      pixels, _mm256_load_si256(reinterpret_cast<const __m256i*>(kBlockWeights[sum])));
-}
-
-__attribute__((target("avx2"))) inline __m256i WeighPair(__m256i pixels, int sum) {
-  return _mm256_maddubs_epi16(
-      pixels, _mm256_load_si256(reinterpret_cast<const __m256i*>(kPairWeights[sum])));
+// Each pixel's bytes times 32 weights, added in twos (16-bit lanes).
+__attribute__((target("avx2"))) inline __m256i Weigh(__m256i pixels, const std::int8_t* weights) {
+  return _mm256_maddubs_epi16(pixels, _mm256_load_si256(reinterpret_cast<const __m256i*>(weights)));
 }
 
 __attribute__((target("avx2"))) inline int Bits8(__m256i mask) {
   return _mm256_movemask_ps(_mm256_castsi256_ps(mask));
+}
+
+// Both vectors' weighted sums, a pixel to a lane (columns 0–3 of `a`, of
+// `b` | 4–7 of `a`, of `b`).
+__attribute__((target("avx2"))) inline __m256i Sums(__m256i a, __m256i b,
+                                                    const std::int8_t* weights) {
+  return _mm256_hadd_epi16(Weigh(a, weights), Weigh(b, weights));
 }
 
 // Lanes all ones where |d| exceeds the limit.
@@ -678,8 +676,9 @@ __attribute__((target("avx2"))) long MarkColumnsAVX2(Pixel* lower, Pixel* upper,
     __m256i outside = _mm256_setzero_si256();
     const __m256i* limits[3] = {&limitY, &limitR, &limitB};
     for (int sum = 0; sum < 3; ++sum) {
-      const __m256i d = _mm256_hadd_epi16(_mm256_sub_epi16(Weigh(mu0, sum), Weigh(ml0, sum)),
-                                          _mm256_sub_epi16(Weigh(mu1, sum), Weigh(ml1, sum)));
+      const __m256i d = _mm256_hadd_epi16(
+          _mm256_sub_epi16(Weigh(mu0, kSumWeights[sum]), Weigh(ml0, kSumWeights[sum])),
+          _mm256_sub_epi16(Weigh(mu1, kSumWeights[sum]), Weigh(ml1, kSumWeights[sum])));
       outside = _mm256_or_si256(outside, Beyond(d, *limits[sum]));
     }
     // One byte a column: bytes 0–7 columns 0–3, 8–11; bytes 16–23 columns 4–7, 12–15.
@@ -688,9 +687,9 @@ __attribute__((target("avx2"))) long MarkColumnsAVX2(Pixel* lower, Pixel* upper,
     const __m256i a0 = ByteAverage(mu0, ml0, down), a1 = ByteAverage(mu1, ml1, down);
     const __m256i am0 = _mm256_and_si256(a0, keep), am1 = _mm256_and_si256(a1, keep);
     // Pairs: each column's sums, negated at the odd ones, then added by pair.
-    const __m256i y = _mm256_hadd_epi16(WeighPair(am0, 0), WeighPair(am1, 0));
-    const __m256i r = _mm256_hadd_epi16(WeighPair(am0, 1), WeighPair(am1, 1));
-    const __m256i b = _mm256_hadd_epi16(WeighPair(am0, 2), WeighPair(am1, 2));
+    const __m256i y = Sums(am0, am1, kPairWeights[0]);
+    const __m256i r = Sums(am0, am1, kPairWeights[1]);
+    const __m256i b = Sums(am0, am1, kPairWeights[2]);
     const __m256i yr = Beyond(_mm256_hadd_epi16(y, r), pairLimitYR);
     const __m256i pairOutside = _mm256_or_si256(_mm256_or_si256(yr, _mm256_bsrli_epi128(yr, 8)),
                                                 Beyond(_mm256_hadd_epi16(b, b), pairLimitB));
@@ -702,9 +701,9 @@ __attribute__((target("avx2"))) long MarkColumnsAVX2(Pixel* lower, Pixel* upper,
     // The groups' 4×2 blocks: the two blocks of each group compared and
     // averaged (a group's in lane 0 of its half).
     const __m256i bm0 = _mm256_and_si256(block0, keep), bm1 = _mm256_and_si256(block1, keep);
-    const __m256i by = _mm256_hadd_epi16(WeighBlocks(bm0, 0), WeighBlocks(bm1, 0));
-    const __m256i br = _mm256_hadd_epi16(WeighBlocks(bm0, 1), WeighBlocks(bm1, 1));
-    const __m256i bb = _mm256_hadd_epi16(WeighBlocks(bm0, 2), WeighBlocks(bm1, 2));
+    const __m256i by = Sums(bm0, bm1, kBlockWeights[0]);
+    const __m256i br = Sums(bm0, bm1, kBlockWeights[1]);
+    const __m256i bb = Sums(bm0, bm1, kBlockWeights[2]);
     const __m256i blockDifferences =
         _mm256_hadd_epi16(_mm256_hadd_epi16(by, br), _mm256_hadd_epi16(bb, bb));
     // Bit 0 (Y), 2 (16R − Y), 4 (16B − Y) group 0, bits 1, 3, 5 group 2;
