@@ -375,11 +375,6 @@ struct Parts {
   __m128i rb;  // R, B′ as 16-bit lanes
   __m128i g;   // G as 32-bit lanes
 };
-#if ORV_DALLOW_AVX2
-struct Parts8 {
-  __m256i rb, g;
-};
-#endif
 inline Parts Split(__m128i x) {
   x = _mm_and_si128(x, kKeep);
   return {_mm_srli_epi16(x, 8), _mm_and_si128(_mm_srli_epi32(x, 16), _mm_set1_epi32(0xFF))};
@@ -514,10 +509,12 @@ struct Four {
   __m128i u, l, average, block;
   int white, similar, pair;
 };
-[[gnu::always_inline]] inline void StoreGroup(const Four& four, long i, unsigned t, Pixel* upper,
-                                              Pixel* lower, std::uint32_t* flags,
-                                              unsigned char* marks, Pixel* averages,
-                                              Pixel* blocks) {
+// `Whole(block0, block1, wide)` gives the value of the group's 4×2 block
+// and sets `wide` where its two 2×2 blocks are similar at T ÷ 4 (T > 11).
+template <class Whole>
+[[gnu::always_inline]] inline void StoreGroup(const Four& four, long i, Pixel* upper, Pixel* lower,
+                                              std::uint32_t* flags, unsigned char* marks,
+                                              Pixel* averages, Pixel* blocks, Whole wholeOf) {
   const __m128i byte0 = _mm_set1_epi32(0xFF);
   const __m128i u = four.u, l = four.l, average = four.average, block = four.block;
   const int white = four.white, similar = four.similar, pair = four.pair;
@@ -535,11 +532,11 @@ struct Four {
     // Both pairs' blocks similar at T ÷ 4 make a 4×2 block (their average in
     // all four columns); chosen without a branch, the blocks' colours being
     // what the pixels of a photograph make of them.
-    const bool wide = (twoByTwo == 3) & (t > 11) & SimilarBits(block1, block0, t >> 2);
+    bool similarBlocks = false;
+    const __m128i whole = wholeOf(block0, block1, similarBlocks);
+    const bool wide = (twoByTwo == 3) & similarBlocks;
     const int kind = wide ? 4 : twoByTwo;
     const __m128i pairs = _mm_shuffle_epi32(block, _MM_SHUFFLE(2, 2, 0, 0));
-    const __m128i whole =
-        _mm_set1_epi32(static_cast<int>(Average(block1, block0, ((i + 3) >> 2) & 1)));
     const __m128i values = _mm_or_si128(_mm_and_si128(_mm_set1_epi32(-int{wide}), whole),
                                         _mm_andnot_si128(_mm_set1_epi32(-int{wide}), pairs));
     const __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(kBlockLanes[kind]));
@@ -560,88 +557,191 @@ struct Four {
 }
 
 #if ORV_DALLOW_AVX2
-// The same eight columns at a time, in 256-bit registers.
-__attribute__((target("avx2"))) inline Parts8 Split8(__m256i x) {
-  x = _mm256_and_si256(x, _mm256_set1_epi32(static_cast<int>(0xFEFFFF00u)));
-  return {_mm256_srli_epi16(x, 8),
-          _mm256_and_si256(_mm256_srli_epi32(x, 16), _mm256_set1_epi32(0xFF))};
+// Sixteen columns at a time in 256-bit registers.  The three sums that
+// Similar compares (Y = 5R + 9G + 2B′, 16R − Y and 16B′ − Y) are linear in
+// the bytes of a pixel, so one multiply-add of the bytes by signed weights
+// gives each pixel's two partial sums in 16-bit lanes; a horizontal add
+// of two such vectors gives the sums of sixteen pixels, one to a lane (in
+// the order of columns 0–3, 8–11 | 4–7, 12–15).  Every sum and difference
+// fits 16 bits, and no limit need exceed 0x7FFF.
+alignas(32) constexpr std::int8_t kSumWeights[3][32] = {
+    {0, 5, 9, 2, 0, 5, 9, 2, 0, 5, 9, 2, 0, 5, 9, 2,
+     0, 5, 9, 2, 0, 5, 9, 2, 0, 5, 9, 2, 0, 5, 9, 2},
+    {0, 11, -9, -2, 0, 11, -9, -2, 0, 11, -9, -2, 0, 11, -9, -2,
+     0, 11, -9, -2, 0, 11, -9, -2, 0, 11, -9, -2, 0, 11, -9, -2},
+    {0, -5, -9, 14, 0, -5, -9, 14, 0, -5, -9, 14, 0, -5, -9, 14,
+     0, -5, -9, 14, 0, -5, -9, 14, 0, -5, -9, 14, 0, -5, -9, 14}};
+// The same weights, negated for the odd column of each pair: summed over a
+// pair they give the difference of its two pixels' sums.
+alignas(32) constexpr std::int8_t kPairWeights[3][32] = {
+    {0, 5, 9, 2, 0, -5, -9, -2, 0, 5, 9, 2, 0, -5, -9, -2,
+     0, 5, 9, 2, 0, -5, -9, -2, 0, 5, 9, 2, 0, -5, -9, -2},
+    {0, 11, -9, -2, 0, -11, 9, 2, 0, 11, -9, -2, 0, -11, 9, 2,
+     0, 11, -9, -2, 0, -11, 9, 2, 0, 11, -9, -2, 0, -11, 9, 2},
+    {0, -5, -9, 14, 0, 5, 9, -14, 0, -5, -9, 14, 0, 5, 9, -14,
+     0, -5, -9, 14, 0, 5, 9, -14, 0, -5, -9, 14, 0, 5, 9, -14}};
+
+// For the 2×2 blocks of a group of four (at its columns 0 and 2): the
+// first block's weights, the second's negated, none elsewhere.
+alignas(32) constexpr std::int8_t kBlockWeights[3][32] = {
+    {0, 5, 9, 2, 0, 0, 0, 0, 0, -5, -9, -2, 0, 0, 0, 0,
+     0, 5, 9, 2, 0, 0, 0, 0, 0, -5, -9, -2, 0, 0, 0, 0},
+    {0, 11, -9, -2, 0, 0, 0, 0, 0, -11, 9, 2, 0, 0, 0, 0,
+     0, 11, -9, -2, 0, 0, 0, 0, 0, -11, 9, 2, 0, 0, 0, 0},
+    {0, -5, -9, 14, 0, 0, 0, 0, 0, 5, 9, -14, 0, 0, 0, 0,
+     0, -5, -9, 14, 0, 0, 0, 0, 0, 5, 9, -14, 0, 0, 0, 0}};
+
+// The largest |d| with |d| ÷ 2^shift ≤ t, capped beyond every difference.
+inline std::int16_t Limit(std::int32_t t, int shift) {
+  return static_cast<std::int16_t>(std::min<std::int32_t>(t << shift | ((1 << shift) - 1), 0x7FFF));
 }
 
-__attribute__((target("avx2"))) inline __m256i Outside8(__m256i v, __m256i limit) {
-  return _mm256_or_si256(_mm256_cmpgt_epi32(v, limit),
-                         _mm256_cmpgt_epi32(_mm256_sub_epi32(_mm256_setzero_si256(), limit), v));
-}
-
-__attribute__((target("avx2"))) inline __m256i VSimilar8(const Parts8& x, const Parts8& y,
-                                                         std::int32_t t) {
-  const __m256i drb = _mm256_sub_epi16(x.rb, y.rb);
-  const __m256i dg = _mm256_sub_epi32(x.g, y.g);
-  const __m256i dy = _mm256_add_epi32(_mm256_madd_epi16(drb, _mm256_set1_epi32(5 | 2 << 16)),
-                                      _mm256_add_epi32(_mm256_slli_epi32(dg, 3), dg));
-  const __m256i red = _mm256_sub_epi32(_mm256_madd_epi16(drb, _mm256_set1_epi32(16)), dy);
-  const __m256i blue = _mm256_sub_epi32(_mm256_madd_epi16(drb, _mm256_set1_epi32(16 << 16)), dy);
-  const __m256i outside =
-      _mm256_or_si256(_mm256_or_si256(Outside8(dy, _mm256_set1_epi32(t << 4 | 15)),
-                                      Outside8(red, _mm256_set1_epi32(t << 5 | 31))),
-                      Outside8(blue, _mm256_set1_epi32(t << 6 | 63)));
-  return _mm256_xor_si256(outside, _mm256_set1_epi32(-1));
-}
-
-__attribute__((target("avx2"))) inline __m256i VAverage8(const Parts8& x, const Parts8& y,
-                                                         __m256i up) {
-  const __m256i rb = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x.rb, y.rb), up), 1);
-  const __m256i downG =
-      _mm256_xor_si256(_mm256_and_si256(up, _mm256_set1_epi32(1)), _mm256_set1_epi32(1));
-  const __m256i g = _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(x.g, y.g), downG), 1);
-  return _mm256_or_si256(_mm256_slli_epi16(rb, 8), _mm256_slli_epi32(g, 16));
+// Each pixel's bytes times 32 weights, added in twos (16-bit lanes).
+__attribute__((target("avx2"))) inline __m256i Weigh(__m256i pixels, const std::int8_t* weights) {
+  return _mm256_maddubs_epi16(pixels, _mm256_load_si256(reinterpret_cast<const __m256i*>(weights)));
 }
 
 __attribute__((target("avx2"))) inline int Bits8(__m256i mask) {
   return _mm256_movemask_ps(_mm256_castsi256_ps(mask));
 }
 
-// The pair pass's table over whole groups of eight columns from `from` (a
-// multiple of 8); the first column not done.  Each half is a group of four as above: its
-// stores touch its own four columns only, so both halves may be loaded
-// before either is stored.
+// Both vectors' weighted sums, a pixel to a lane (columns 0–3 of `a`, of
+// `b` | 4–7 of `a`, of `b`).
+__attribute__((target("avx2"))) inline __m256i Sums(__m256i a, __m256i b,
+                                                    const std::int8_t* weights) {
+  return _mm256_hadd_epi16(Weigh(a, weights), Weigh(b, weights));
+}
+
+// Lanes all ones where |d| exceeds the limit.
+__attribute__((target("avx2"))) inline __m256i Beyond(__m256i d, __m256i limit) {
+  return _mm256_cmpgt_epi16(_mm256_abs_epi16(d), limit);
+}
+
+// Per byte, the average of two pixels rounded up, less one where `down`
+// has the byte's low bit and the two differ in theirs (rounded down).
+__attribute__((target("avx2"))) inline __m256i ByteAverage(__m256i a, __m256i b, __m256i down) {
+  return _mm256_sub_epi8(_mm256_avg_epu8(a, b), _mm256_and_si256(_mm256_xor_si256(a, b), down));
+}
+
+// The pair pass's table over whole groups of sixteen columns from `from`
+// (a multiple of 4); the first column not done.  Each group of four is
+// stored as above: its stores touch its own four columns only, so all
+// sixteen may be loaded before any is stored.
 __attribute__((target("avx2"))) long MarkColumnsAVX2(Pixel* lower, Pixel* upper, long from,
                                                      long count, std::uint32_t* flags, unsigned t,
                                                      unsigned char* marks, Pixel* averages,
                                                      Pixel* blocks) {
-  const bool vertical = t > 2, pairs = t > 5;
+  const int vertical = t > 2 ? -1 : 0, pairs = t > 5 ? -1 : 0;
   const std::int32_t t0 = static_cast<std::int32_t>(std::min(t, 0xFFFFu)), t1 = t0 >> 1;
-  const __m256i alternate = _mm256_setr_epi32(0, 0x10001, 0, 0x10001, 0, 0x10001, 0, 0x10001);
-  const __m256i byPair = _mm256_setr_epi32(0, 0, 0x10001, 0x10001, 0, 0, 0x10001, 0x10001);
   const __m256i keep = _mm256_set1_epi32(static_cast<int>(0xFEFFFF00u));
+  // Even columns round red and blue down, odd ones green; a pair's block
+  // rounds as its column pair's index is even or odd.
+  const __m256i down = _mm256_setr_epi32(0x01000100, 0x10000, 0x01000100, 0x10000, 0x01000100,
+                                         0x10000, 0x01000100, 0x10000);
+  const __m256i downPair = _mm256_setr_epi32(0x01000100, 0, 0x10000, 0, 0x01000100, 0, 0x10000, 0);
+  const __m256i limitY = _mm256_set1_epi16(Limit(t0, 4)), limitR = _mm256_set1_epi16(Limit(t0, 5)),
+                limitB = _mm256_set1_epi16(Limit(t0, 6));
+  // The pairs' Y and 16R − Y differences share a vector (lanes 0–3 and
+  // 4–7 of each half), their 16B − Y differences another.
+  const __m256i pairLimitYR = _mm256_setr_epi16(
+      Limit(t1, 4), Limit(t1, 4), Limit(t1, 4), Limit(t1, 4), Limit(t1, 5), Limit(t1, 5),
+      Limit(t1, 5), Limit(t1, 5), Limit(t1, 4), Limit(t1, 4), Limit(t1, 4), Limit(t1, 4),
+      Limit(t1, 5), Limit(t1, 5), Limit(t1, 5), Limit(t1, 5));
+  const __m256i pairLimitB = _mm256_set1_epi16(Limit(t1, 6));
+  // A group's two blocks: lanes 0–1 Y, 2–3 16R − Y, 4–7 16B − Y of each half.
+  const std::int32_t t2 = t0 >> 2;
+  const __m256i blockLimits = _mm256_setr_epi16(
+      Limit(t2, 4), Limit(t2, 4), Limit(t2, 5), Limit(t2, 5), Limit(t2, 6), Limit(t2, 6),
+      Limit(t2, 6), Limit(t2, 6), Limit(t2, 4), Limit(t2, 4), Limit(t2, 5), Limit(t2, 5),
+      Limit(t2, 6), Limit(t2, 6), Limit(t2, 6), Limit(t2, 6));
+  const int blocksMerge = t > 11 ? -1 : 0;
+  // A 4×2 block rounds as its group's index is even or odd.
+  const __m256i downWhole = _mm256_setr_epi32(0x01000100, 0, 0, 0, 0x10000, 0, 0, 0);
   long i = from;
-  for (; i + 8 <= count; i += 8) {
-    const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + i));
-    const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + i));
-    const int white = Bits8(_mm256_and_si256(_mm256_cmpeq_epi32(_mm256_and_si256(u, keep), keep),
-                                             _mm256_cmpeq_epi32(_mm256_and_si256(l, keep), keep)));
-    if (white == 0xFF) {
-      std::memcpy(marks + i, &kSpread.bytes[0xF], 4);
-      std::memcpy(marks + i + 4, &kSpread.bytes[0xF], 4);
+  for (; i + 16 <= count; i += 16) {
+    const __m256i u0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + i));
+    const __m256i u1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + i + 8));
+    const __m256i l0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + i));
+    const __m256i l1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + i + 8));
+    const int white =
+        Bits8(_mm256_cmpeq_epi32(_mm256_and_si256(_mm256_and_si256(u0, l0), keep), keep)) |
+        Bits8(_mm256_cmpeq_epi32(_mm256_and_si256(_mm256_and_si256(u1, l1), keep), keep)) << 8;
+    if (white == 0xFFFF) {
+      for (int g = 0; g < 16; g += 4) std::memcpy(marks + i + g, &kSpread.bytes[0xF], 4);
       continue;
     }
-    const Parts8 pu = Split8(u), pl = Split8(l);
-    const __m256i average = VAverage8(pu, pl, alternate);
-    const int similar = vertical ? Bits8(VSimilar8(pu, pl, t0)) : 0;
-    int pair = 0;
-    __m256i block = average;
-    if (pairs) {
-      const Parts8 even = Split8(average), odd = Split8(_mm256_srli_epi64(average, 32));
-      pair = (Bits8(VSimilar8(even, odd, t1)) & 0x55) << 1;
-      block = VAverage8(even, odd, byPair);
+    const __m256i mu0 = _mm256_and_si256(u0, keep), mu1 = _mm256_and_si256(u1, keep);
+    const __m256i ml0 = _mm256_and_si256(l0, keep), ml1 = _mm256_and_si256(l1, keep);
+    // Vertical: each sum of the upper pixel less that of the lower one.
+    __m256i outside = _mm256_setzero_si256();
+    const __m256i* limits[3] = {&limitY, &limitR, &limitB};
+    for (int sum = 0; sum < 3; ++sum) {
+      const __m256i d = _mm256_hadd_epi16(
+          _mm256_sub_epi16(Weigh(mu0, kSumWeights[sum]), Weigh(ml0, kSumWeights[sum])),
+          _mm256_sub_epi16(Weigh(mu1, kSumWeights[sum]), Weigh(ml1, kSumWeights[sum])));
+      outside = _mm256_or_si256(outside, Beyond(d, *limits[sum]));
     }
-    StoreGroup(
-        {_mm256_castsi256_si128(u), _mm256_castsi256_si128(l), _mm256_castsi256_si128(average),
-         _mm256_castsi256_si128(block), white & 0xF, similar & 0xF, pair & 0xF},
-        i, t, upper, lower, flags, marks, averages, blocks);
-    StoreGroup({_mm256_extracti128_si256(u, 1), _mm256_extracti128_si256(l, 1),
-                _mm256_extracti128_si256(average, 1), _mm256_extracti128_si256(block, 1),
-                white >> 4, similar >> 4, pair >> 4},
-               i + 4, t, upper, lower, flags, marks, averages, blocks);
+    // One byte a column: bytes 0–7 columns 0–3, 8–11; bytes 16–23 columns 4–7, 12–15.
+    const int near =
+        ~_mm256_movemask_epi8(_mm256_packs_epi16(outside, _mm256_setzero_si256())) & vertical;
+    const __m256i a0 = ByteAverage(mu0, ml0, down), a1 = ByteAverage(mu1, ml1, down);
+    const __m256i am0 = _mm256_and_si256(a0, keep), am1 = _mm256_and_si256(a1, keep);
+    // Pairs: each column's sums, negated at the odd ones, then added by pair.
+    const __m256i y = Sums(am0, am1, kPairWeights[0]);
+    const __m256i r = Sums(am0, am1, kPairWeights[1]);
+    const __m256i b = Sums(am0, am1, kPairWeights[2]);
+    const __m256i yr = Beyond(_mm256_hadd_epi16(y, r), pairLimitYR);
+    const __m256i pairOutside = _mm256_or_si256(_mm256_or_si256(yr, _mm256_bsrli_epi128(yr, 8)),
+                                                Beyond(_mm256_hadd_epi16(b, b), pairLimitB));
+    // Bits 0–3: the pairs of columns 0–3, 8–11; bits 16–19: of 4–7, 12–15.
+    const int pairNear =
+        ~_mm256_movemask_epi8(_mm256_packs_epi16(pairOutside, _mm256_setzero_si256())) & pairs;
+    const __m256i block0 = ByteAverage(am0, _mm256_srli_epi64(am0, 32), downPair);
+    const __m256i block1 = ByteAverage(am1, _mm256_srli_epi64(am1, 32), downPair);
+    // The groups' 4×2 blocks: the two blocks of each group compared and
+    // averaged (a group's in lane 0 of its half).
+    const __m256i bm0 = _mm256_and_si256(block0, keep), bm1 = _mm256_and_si256(block1, keep);
+    const __m256i by = Sums(bm0, bm1, kBlockWeights[0]);
+    const __m256i br = Sums(bm0, bm1, kBlockWeights[1]);
+    const __m256i bb = Sums(bm0, bm1, kBlockWeights[2]);
+    const __m256i blockDifferences =
+        _mm256_hadd_epi16(_mm256_hadd_epi16(by, br), _mm256_hadd_epi16(bb, bb));
+    // Bit 0 (Y), 2 (16R − Y), 4 (16B − Y) group 0, bits 1, 3, 5 group 2;
+    // from bit 16 groups 1 and 3.
+    const int blocksOutside = _mm256_movemask_epi8(
+        _mm256_packs_epi16(Beyond(blockDifferences, blockLimits), _mm256_setzero_si256()));
+    const int similarBlocks =
+        ~(blocksOutside | blocksOutside >> 2 | blocksOutside >> 4) & blocksMerge;
+    const __m256i whole0 = ByteAverage(bm0, _mm256_bsrli_epi128(bm0, 8), downWhole);
+    const __m256i whole1 = ByteAverage(bm1, _mm256_bsrli_epi128(bm1, 8), downWhole);
+    const auto whole = [](__m128i half, int similar) {
+      return [half, similar](Pixel, Pixel, bool& wide) {
+        wide = similar & 1;
+        return _mm_shuffle_epi32(half, 0);
+      };
+    };
+    // At the odd columns, as the 4-column groups take them.
+    // (bits 1 and 3 of each group's four; from bit 16 groups 1 and 3).
+    const auto pairBits = [](int two) { return (two & 0x10001) << 1 | (two & 0x20002) << 2; };
+    const int pairsLow = pairBits(pairNear), pairsHigh = pairBits(pairNear >> 2);
+    StoreGroup({_mm256_castsi256_si128(u0), _mm256_castsi256_si128(l0), _mm256_castsi256_si128(a0),
+                _mm256_castsi256_si128(block0), white & 0xF, near & 0xF, pairsLow & 0xF},
+               i, upper, lower, flags, marks, averages, blocks,
+               whole(_mm256_castsi256_si128(whole0), similarBlocks));
+    StoreGroup({_mm256_extracti128_si256(u0, 1), _mm256_extracti128_si256(l0, 1),
+                _mm256_extracti128_si256(a0, 1), _mm256_extracti128_si256(block0, 1),
+                white >> 4 & 0xF, near >> 16 & 0xF, pairsLow >> 16 & 0xF},
+               i + 4, upper, lower, flags, marks, averages, blocks,
+               whole(_mm256_extracti128_si256(whole0, 1), similarBlocks >> 16));
+    StoreGroup({_mm256_castsi256_si128(u1), _mm256_castsi256_si128(l1), _mm256_castsi256_si128(a1),
+                _mm256_castsi256_si128(block1), white >> 8 & 0xF, near >> 4 & 0xF, pairsHigh & 0xF},
+               i + 8, upper, lower, flags, marks, averages, blocks,
+               whole(_mm256_castsi256_si128(whole1), similarBlocks >> 1));
+    StoreGroup({_mm256_extracti128_si256(u1, 1), _mm256_extracti128_si256(l1, 1),
+                _mm256_extracti128_si256(a1, 1), _mm256_extracti128_si256(block1, 1), white >> 12,
+                near >> 20 & 0xF, pairsHigh >> 16 & 0xF},
+               i + 12, upper, lower, flags, marks, averages, blocks,
+               whole(_mm256_extracti128_si256(whole1, 1), similarBlocks >> 17));
   }
   return i;
 }
@@ -695,8 +795,12 @@ void TDallowFilter::MarkColumns(Pixel* lower, Pixel* upper, long from, long coun
       pair = (Bits(VSimilar(even, odd, t1)) & 5) << 1;
       block = VAverage(even, odd, byPair);
     }
-    StoreGroup({u, l, average, block, white, similar, pair}, i, t, upper, lower, flags, marks,
-               averages, blocks);
+    StoreGroup(
+        {u, l, average, block, white, similar, pair}, i, upper, lower, flags, marks, averages,
+        blocks, [&](Pixel block0, Pixel block1, bool& wide) {
+          wide = (t > 11) & SimilarBits(block1, block0, t >> 2);
+          return _mm_set1_epi32(static_cast<int>(Average(block1, block0, ((i + 3) >> 2) & 1)));
+        });
   }
 #else
   (void)flags;

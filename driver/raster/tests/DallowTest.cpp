@@ -351,4 +351,55 @@ TEST(Dallow, WidePathKeepsTheNarrowPathsBytes) {
   }
 }
 
+// Rows built to sit on the edges of the similarity tests: extreme
+// components, differences near each threshold's limits (vertically and
+// between the columns of a pair), near-white pixels, odd blue and any byte
+// 0, at thresholds from none to beyond 16 bits.  The widest vector path
+// gives the 128-bit path's bytes.
+TEST(Dallow, WidePathKeepsTheNarrowPathsBytesOnAdversarialRows) {
+  std::mt19937 random(61);
+  const unsigned thresholds[] = {0,   1,   2,    3,    5,      6,       11,         12,  13,
+                                 31,  63,  64,   127,  128,    129,     200,        255, 256,
+                                 511, 512, 1000, 4096, 0xFFFF, 0x10000, 0xFFFFFFFFu};
+  const int extremes[] = {0, 1, 2, 127, 128, 253, 254, 255};
+  auto component = [&](int v) { return static_cast<unsigned char>(std::clamp(v, 0, 255)); };
+  for (int round = 0; round < 400; ++round) {
+    const unsigned threshold = thresholds[round % std::size(thresholds)];
+    const unsigned width = 16 + random() % 70, rowCount = 2 + random() % 11;
+    const unsigned char size = random() % 2 ? 3 : 4;
+    // Each group of four columns takes steps of one scale, from none to a
+    // little past the widest limit at this threshold, so that its columns,
+    // pairs and blocks land on both sides of their limits; some groups
+    // start afresh from an extreme colour.
+    const int most = static_cast<int>(std::min(threshold, 300u));
+    std::vector<Row> rows(rowCount);
+    std::vector<int> base(3, 128);
+    int step = 0;
+    for (unsigned x = 0; x < width; ++x) {
+      if (x % 4 == 0) {
+        step = std::max(1, most * (1 << random() % 6) / 8);
+        if (random() % 3 == 0)
+          for (int& b : base)
+            b = random() % 3 ? extremes[random() % std::size(extremes)]
+                             : static_cast<int>(random() % 256);
+      }
+      auto near = [&](int v) { return v + static_cast<int>(random() % (2 * step + 1)) - step; };
+      for (int& b : base) b = std::clamp(near(b), 0, 255);
+      const bool white = random() % 8 == 0;
+      for (unsigned r = 0; r < rowCount; ++r) {
+        if (size == 4) rows[r].push_back(static_cast<unsigned char>(random()));
+        for (int c = 0; c < 3; ++c) {
+          int v = r % 2 ? near(base[c]) : base[c];
+          if (white) v = c == 2 ? 254 + static_cast<int>(random() % 2) : 255;
+          rows[r].push_back(component(v));
+        }
+      }
+    }
+    ASSERT_EQ(Filter(rows, threshold, width, size, true),
+              Filter(rows, threshold, width, size, false))
+        << "round " << round << " width " << width << " rows " << rowCount << " threshold "
+        << threshold;
+  }
+}
+
 }  // namespace
