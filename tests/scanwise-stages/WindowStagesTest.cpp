@@ -448,3 +448,50 @@ TEST(WindowStages, ThePreviewDrawsTheFoundPhotosWhereThePhotosAre) {
 }
 
 }  // namespace
+
+namespace {
+
+// The mean chroma (the largest sample less the smallest) of a final's
+// middle half.
+double MeanChroma(const Scan& scan) {
+  const auto& f = scan.final;
+  double sum = 0;
+  std::size_t n = 0;
+  for (std::uint32_t y = f.height / 4; y < f.height * 3 / 4; ++y) {
+    for (std::uint32_t x = f.width / 4; x < f.width * 3 / 4; ++x, ++n) {
+      const std::uint32_t r = scan.At(x, y, 0), g = scan.At(x, y, 1), b = scan.At(x, y, 2);
+      sum += double(std::max({r, g, b}) - std::min({r, g, b}));
+    }
+  }
+  return n == 0 ? 0 : sum / double(n);
+}
+
+// A faded print (a photo with a quarter of its colour) switched to
+// Restore Faded after its preview: the switch's resets draw the preview
+// again, and that pass (or the analysis the preview left, when it comes
+// first) restores the colour; once it has ended (the wait: a person is
+// slower than the next idle tick) the final has more colour than the same
+// scan's without, with the window's automatic exposure off and on.
+TEST(WindowStages, RestoringFadedColourRaisesTheSaturation) {
+  // The print's photo stage, made by the photo stage's maker by media.
+  ORV_NEEDS_STAGE_OF("TphotPrt", "Tphoto");
+  orv_test::TempFolder folder("orv-stages-faded");
+  const std::string bed = folder.PathOf("faded.png");
+  ASSERT_TRUE(si::WritePng(bed, scanwise_stages::FadedBed(3, 2, 100, 0.25)));
+  for (const bool autoExposure : {false, true}) {
+    SCOPED_TRACE(autoExposure ? "automatic exposure" : "no automatic exposure");
+    Device device;
+    device.image = FileImage(bed);
+    device.autoExposure = autoExposure;
+    const Scan plain = ScanWith(device, kGlassPreview, 100);
+    const Scan restored = ScanWith(
+        device, kGlassPreview + "click mRestoreFadedButton\nwait ScanEndedNotification 60\n", 100);
+    ASSERT_EQ(plain.final.error, "");
+    ASSERT_EQ(restored.final.error, "");
+    const double before = MeanChroma(plain), after = MeanChroma(restored);
+    EXPECT_GT(before, 5) << "the faded print keeps some colour";
+    EXPECT_GT(after, before * 1.3) << before << " → " << after;
+  }
+}
+
+}  // namespace
