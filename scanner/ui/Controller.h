@@ -4,10 +4,6 @@
 // (through its facade), keeps itself informed (the status timer, the
 // facade's notifications), validates the menus by tag and fills the
 // destination pop-up, and ends the application. Main thread only.
-//
-// Members of the window's later parts are stand-ins until they are
-// built: each writes one trace line "not built: NAME" and does
-// nothing else (an action must not end the application).
 
 #include <cstdint>
 #include <functional>
@@ -506,7 +502,6 @@ class Controller : public orv::appkit::Responder,
   bool m_bThermometerShown = false;
 
  private:
-  void NotBuilt(const std::string& name);
   void DeclareControlActions();
   void MakeToolPanels();
   void OpenToolPanel(const std::shared_ptr<ToolPanel>& panel, const char* rectKey);

@@ -102,8 +102,6 @@ Controller::~Controller() {
   NSNotificationCenter::DefaultCenter().RemoveObserver(this);
 }
 
-void Controller::NotBuilt(const std::string& name) { ATLTRACE("not built: %s\n", name.c_str()); }
-
 void Controller::Observe(const char* name, void (Controller::*method)(const NSNotification&)) {
   auto self = std::static_pointer_cast<Controller>(shared_from_this());
   NSNotificationCenter::DefaultCenter().AddObserver(self, method, std::string(name));
@@ -387,9 +385,13 @@ void Controller::CheckStatus(NSTimer&) {
   if (m_bTwainQuit) myTerminate(nullptr);
   if (m_bWindowZoomed) {
     m_bWindowZoomed = false;
-    NotBuilt("-Zoomed");
+    if (auto preview = std::dynamic_pointer_cast<ScanPreview>(mScanView)) preview->Zoomed();
   }
-  NotBuilt("-XPAInUse");
+  // Slides and negatives are accepted only from a preview.
+  if ((m_bXPAInUse || m_bNegativesInUse) && !m_bValidData && mAcceptButton) {
+    mAcceptButton->SetKeyEquivalent("");
+    mAcceptButton->SetEnabled(false);
+  }
 }
 
 bool Controller::WindowShouldZoomToFrame(NSWindow&, const NSRect&) {

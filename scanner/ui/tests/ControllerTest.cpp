@@ -422,6 +422,38 @@ TEST_F(ControllerTest, StatusTickStartsTheProgressOncePerChange) {
   }
 }
 
+// With slides or negatives and no preview yet the status tick takes Accept
+// away (it comes back with the preview); photos on the glass keep it.
+TEST_F(ControllerTest, StatusTickDisablesAcceptForTheAdapterWithoutAPreview) {
+  const struct {
+    const char* name;
+    std::uint8_t slides, negatives;
+    bool validData;
+    bool enabled;
+  } rows[] = {
+      {"slides, no preview", 1, 0, false, false},
+      {"negatives, no preview", 0, 1, false, false},
+      {"slides with a preview", 1, 0, true, true},
+      {"the glass, no preview", 0, 0, false, true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    if (controller) orv_test::UnloadController(controller, nib);
+    Load();
+    Launch();
+    auto accept = std::dynamic_pointer_cast<NSButton>(controller->OutletNamed("mAcceptButton"));
+    ASSERT_TRUE(accept);
+    accept->SetEnabled(true);
+    accept->SetKeyEquivalent("\r");
+    controller->m_bXPAInUse = r.slides;
+    controller->m_bNegativesInUse = r.negatives;
+    controller->m_bValidData = r.validData;
+    recording->RunUntil(0.5);
+    EXPECT_EQ(accept->IsEnabled(), r.enabled);
+    EXPECT_EQ(accept->KeyEquivalent(), r.enabled ? "\r" : "");
+  }
+}
+
 // Last: ends the application.
 TEST_F(ControllerTest, ZEndingWritesFrameAndPreferencesPrivatelyAndWaitsForTwain) {
   Load();
