@@ -95,6 +95,10 @@ Controller::Controller() {
 
 Controller::~Controller() {
   CFNotificationCenterRemoveEveryObserver(CFNotificationCenterGetDistributedCenter(), this);
+  // The print session and its settings and format live as long as the window.
+  if (m_printSettings != nullptr) PMRelease(m_printSettings);
+  if (m_pageFormat != nullptr) PMRelease(m_pageFormat);
+  if (m_printSession != nullptr) PMRelease(m_printSession);
   StopAppleEvents();
   m_pTwainHandler.reset();
   m_pTwainEngine.reset();

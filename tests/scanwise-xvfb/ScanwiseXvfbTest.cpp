@@ -345,13 +345,13 @@ TEST(ScanwiseXvfbTest, TheSavePanelOnTheScreen) {
 TEST(ScanwiseXvfbTest, OnSanesTestBackendTheWindowPreviewsTheFlatbed) {
   const orv_sane_test::SaneConfig sane(
       std::map<std::string, std::string>{{"test-picture", "\"Color pattern\""}});
+  ScanwiseOnX x(ORV_BUILD_ROOT, {"SANE_CONFIG_DIR=" + sane.Path(), "SANE_DEFAULT_DEVICE=test:0"});
   // The test backend's own blocks are stranded when SANE unloads it at
   // exit, where the sanitizer tree's leak check can no longer name them:
-  // Scanwise's run on it is not checked for leaks.
+  // the runs on it (Scanwise's and orv-scan's) are not checked for leaks.
   const char* asan = std::getenv("ASAN_OPTIONS");
-  ScanwiseOnX x(ORV_BUILD_ROOT,
-                {"SANE_CONFIG_DIR=" + sane.Path(), "SANE_DEFAULT_DEVICE=test:0",
-                 "ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"});
+  x.run.SetEnvironment("ASAN_OPTIONS",
+                       std::string(asan != nullptr ? asan : "") + ":detect_leaks=0");
   fs::create_directories(x.run.PathOf("out"));
   const std::string tif = x.run.PathOf("out/scan01.tif");
   const orv_test::ScanwiseResult r = x.Run(
