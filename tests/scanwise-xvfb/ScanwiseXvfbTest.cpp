@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +23,7 @@
 #include "tests/support/ConverterTestSupport.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/SaneTestConfig.h"
+#include "tests/support/scan/SaneDecode.h"
 #include "tests/support/scanui/ScanwiseRun.h"
 #include "tests/support/xvfb/Xvfb.h"
 
@@ -377,5 +380,190 @@ TEST(ScanwiseXvfbTest, OnSanesTestBackendTheWindowPreviewsTheFlatbed) {
   EXPECT_NEAR(double(mine.height), (bed.bottom - bed.top) * dpi / 300.0, 1.0);
   EXPECT_EQ(converter_test::Difference(mine, want), "");
 }
+
+// scanimage's colour scan (SANE's test backend, the environment's
+// configuration) of the whole millimetres from the one at or before the
+// corner of `bed` (1/300 inch) at `dpi`, cut to `width` x `height` pixels
+// from the one nearest the corner (fewer where SANE's area ends first:
+// the bundle's page, rounded up, may hold a white column more): the area
+// the SANE bundle cuts a page from.
+Decoded ScanimageOf(orv_test::ScanwiseRun& run, const Rect& bed, int dpi, std::uint32_t width,
+                    std::uint32_t height) {
+  const auto mmBefore = [](int at) { return int(std::floor(at * 25.4 / 300 + 1e-9)); };
+  const auto pixelAt = [dpi](int at, int mm) {
+    return int(std::lround((at / 300.0 - mm / 25.4) * dpi));
+  };
+  const int fromX = mmBefore(bed.left), fromY = mmBefore(bed.top);
+  const std::string pnm = run.PathOf("scanimage.pnm");
+  const orv_test::ScanwiseResult tool = run.Run(
+      "/bin/sh", {"-c", "LD_PRELOAD='" ORV_SANE_HOST_PRELOAD
+                        "' scanimage -d test:0 --format=pnm --mode Color --depth 8 --resolution " +
+                            std::to_string(dpi) + " -l " + std::to_string(fromX) + " -t " +
+                            std::to_string(fromY) + " -x " + std::to_string(200 - fromX) + " -y " +
+                            std::to_string(200 - fromY) + " > '" + pnm + "'"});
+  EXPECT_EQ(tool.status, 0) << tool.err;
+  // scanimage's P6 file: magic, width, height and maximum, blanks and
+  // "#" comments between them, one blank before the samples.
+  Decoded all;
+  const std::string bytes = orv_test::ReadFile(pnm);
+  std::size_t at = 0;
+  const auto number = [&]() {
+    while (at < bytes.size() &&
+           (std::isspace(static_cast<unsigned char>(bytes[at])) || bytes[at] == '#')) {
+      if (bytes[at] == '#') at = bytes.find('\n', at);
+      if (at == std::string::npos) at = bytes.size();
+      ++at;
+    }
+    std::uint32_t n = 0;
+    for (; at < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[at])); ++at)
+      n = n * 10 + std::uint32_t(bytes[at] - '0');
+    return n;
+  };
+  const bool p6 = bytes.compare(0, 2, "P6") == 0;
+  at = 2;
+  all.width = number();
+  all.height = number();
+  if (!p6 || number() != 255 || bytes.size() != at + 1 + std::size_t(all.width) * all.height * 3) {
+    all.error = "scanimage wrote no 8-bit colour PNM";
+  } else {
+    all.channels = 3;
+    for (std::size_t i = at + 1; i < bytes.size(); ++i)
+      all.samples.push_back(static_cast<unsigned char>(bytes[i]));
+  }
+  Decoded cut;
+  cut.error = all.error;
+  cut.channels = 3;
+  cut.bits = 8;
+  const int x0 = pixelAt(bed.left, fromX), y0 = pixelAt(bed.top, fromY);
+  if (!cut.error.empty()) return cut;
+  cut.width = std::min(width, all.width - std::uint32_t(x0));
+  cut.height = std::min(height, all.height - std::uint32_t(y0));
+  for (std::uint32_t y = 0; y < cut.height; ++y) {
+    const auto line =
+        all.samples.begin() + std::ptrdiff_t((std::size_t(y0 + y) * all.width + x0) * 3);
+    cut.samples.insert(cut.samples.end(), line, line + std::ptrdiff_t(cut.width) * 3);
+  }
+  return cut;
+}
+
+// Whether the samples of `image` around (x, y), `reach` pixels each way,
+// all equal the pixel's own: a point inside one of the pattern's cells.
+bool Flat(const Decoded& image, int x, int y, int reach) {
+  const std::uint32_t* centre = &image.samples[(std::size_t(y) * image.width + x) * 3];
+  for (int dy = -reach; dy <= reach; ++dy) {
+    for (int dx = -reach; dx <= reach; ++dx) {
+      const std::uint32_t* p = &image.samples[(std::size_t(y + dy) * image.width + x + dx) * 3];
+      if (p[0] != centre[0] || p[1] != centre[1] || p[2] != centre[2]) return false;
+    }
+  }
+  return true;
+}
+
+// A colour scan in the window on SANE's test backend ("Color pattern",
+// the glass, the whole preview at the window's resolution), with the
+// tests' preferences (automatics off) and "UseSRGB" on or off, against
+// scanimage's colour scan of the same area at the same resolution. SANE's
+// samples are sRGB-encoded; the bundle decodes them to linear, the print
+// analysis puts its default white level on them (no SANE profile: the
+// built-in highlight default, white at 80 %) and the gamma stage encodes
+// them with the output gamma, sRGB or the Mac gamma 1.8 ("UseSRGB" off,
+// the preference's default). So the window's scan is scanimage's through
+// that road, not scanimage's own: with "UseSRGB" on 128 becomes 142 and
+// 200 221. Compared at points inside the pattern's cells.
+struct ToneRow {
+  const char* name;
+  bool sRGB;
+};
+
+class SaneToneTest : public ::testing::TestWithParam<ToneRow> {};
+
+TEST_P(SaneToneTest, TheWindowsColourScanIsScanimagesThroughTheOutputGamma) {
+  const ToneRow& row = GetParam();
+  const orv_sane_test::SaneConfig sane(
+      std::map<std::string, std::string>{{"test-picture", "\"Color pattern\""}});
+  ScanwiseOnX x(ORV_BUILD_ROOT, {"SANE_CONFIG_DIR=" + sane.Path(), "SANE_DEFAULT_DEVICE=test:0"});
+  std::string preferences = orv_test::kPlainScanwisePreferences;
+  preferences.insert(preferences.find("</dict>"), std::string("<key>UseSRGB</key><integer>") +
+                                                      (row.sRGB ? "1" : "0") + "</integer>");
+  x.run.Write("config/com.orv.scanwise.plist", preferences);
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  x.run.SetEnvironment("ASAN_OPTIONS",
+                       std::string(asan != nullptr ? asan : "") + ":detect_leaks=0");
+  fs::create_directories(x.run.PathOf("out"));
+  const std::string tif = x.run.PathOf("out/scan01.tif");
+  const orv_test::ScanwiseResult r = x.Run(
+      "choose 100\nwait ScanEndedNotification 60\ndrag -1000,-1000 10000,10000\n"
+      "selection\nsave " +
+      x.run.PathOf("out/scan.tif") + "\nclick mAcceptButton\nwait-file " + tif +
+      " 60\nwait ScanEndedNotification 60\nquit\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  x.ExpectNothingLeft();
+  Rect bed;
+  int dpi = 0;
+  ASSERT_TRUE(LastSelection(r.out, &bed, &dpi)) << r.out;
+  const Decoded mine = converter_test::ReadTiff(tif);
+  ASSERT_EQ(mine.error, "") << r.out;
+  ASSERT_EQ(mine.channels, 3u);
+  x.run.SetEnvironment("SANE_CONFIG_DIR", sane.Path());
+  x.run.SetEnvironment("SANE_DEFAULT_DEVICE", "test:0");
+  const Decoded sanes = ScanimageOf(x.run, bed, dpi, mine.width, mine.height);
+  ASSERT_EQ(sanes.error, "");
+
+  // The tone road: SANE's sample decoded to linear, the print analysis's
+  // default white level (the built-in highlight default, 52428: a SANE
+  // device has no profile of its own), then the output gamma.
+  Ttonemap output(65536, kGammaFormulaPlain);
+  if (row.sRGB) {
+    output.sRGBgamma();
+  } else {
+    output.gamma(1.8, 16.0);
+  }
+  const auto expected = [&](std::uint32_t s) {
+    const long linear =
+        std::min(65535L, std::lround(orv_sane_test::Linear(int(257 * s)) * 65535.0 / 52428));
+    return int(std::lround(output[std::int32_t(linear)] / 257.0));
+  };
+  // For each sample value of scanimage's at points of one colour with
+  // their eight neighbours (16 and above: below, the dark stage bends the
+  // curve), the window's values there.
+  std::map<std::uint32_t, std::map<int, int>> seen;
+  int compared = 0, near = 0;
+  for (int y = 1; y + 1 < int(sanes.height); ++y) {
+    for (int px = 1; px + 1 < int(sanes.width); ++px) {
+      if (!Flat(sanes, px, y, 1)) continue;
+      const std::size_t at = (std::size_t(y) * mine.width + px) * 3;
+      const std::size_t theirs = (std::size_t(y) * sanes.width + px) * 3;
+      for (int c = 0; c < 3; ++c) {
+        const std::uint32_t s = sanes.samples[theirs + c];
+        if (s < 16) continue;
+        ++compared;
+        ++seen[s][int(mine.samples[at + c])];
+        if (std::abs(int(mine.samples[at + c]) - expected(s)) <= 2) ++near;
+      }
+    }
+  }
+  // The cells of the pattern are a few pixels wide: the spatial filters
+  // reach every point from an edge and scatter some. Of the values seen at
+  // 100 points or more, four in five have their most frequent value within
+  // 2 of the road's, and four in five samples are within 2 of it.
+  std::size_t held = 0, onCurve = 0;
+  for (const auto& [s, values] : seen) {
+    int points = 0;
+    for (const auto& [value, count] : values) points += count;
+    if (points < 100) continue;
+    ++held;
+    const auto most = std::max_element(values.begin(), values.end(),
+                                       [](auto a, auto b) { return a.second < b.second; });
+    if (std::abs(most->first - expected(s)) <= 2) ++onCurve;
+  }
+  EXPECT_GT(held, 50u);
+  EXPECT_GE(onCurve * 5, held * 4) << onCurve << " of " << held << " values";
+  EXPECT_GE(near * 5, compared * 4) << near << " of " << compared << " samples";
+  EXPECT_GT(compared, int(sanes.width * sanes.height / 10));
+}
+
+INSTANTIATE_TEST_SUITE_P(ScanwiseXvfbTest, SaneToneTest,
+                         ::testing::Values(ToneRow{"UseSRGB", true}, ToneRow{"MacGamma", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
