@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -339,6 +340,29 @@ TEST(ScanwiseXvfbTest, TheSavePanelOnTheScreen) {
   std::printf("%s\n", panel.c_str());
 }
 
+// On SANE's test backend in `sane`'s configuration: Scan previews the
+// glass, a drag over the whole preview, Accept and the save panel answered
+// (the preview's photo saved first as out/scan.tif, the drag's as
+// out/scan01.tif); the run's result. The tools run after it see the same
+// SANE configuration.
+orv_test::ScanwiseResult DragOnSane(ScanwiseOnX& x, const orv_sane_test::SaneConfig& sane) {
+  // The test backend's own blocks are stranded when SANE unloads it at
+  // exit, where the sanitizer tree's leak check can no longer name them:
+  // the runs on it (Scanwise's and orv-scan's) are not checked for leaks.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  x.run.SetEnvironment("ASAN_OPTIONS",
+                       std::string(asan != nullptr ? asan : "") + ":detect_leaks=0");
+  fs::create_directories(x.run.PathOf("out"));
+  const orv_test::ScanwiseResult r = x.Run(
+      "choose 100\nwait ScanEndedNotification 60\nphotos\ndrag -1000,-1000 10000,10000\n"
+      "selection\nsave " +
+      x.run.PathOf("out/scan.tif") + "\nclick mAcceptButton\nwait-file " +
+      x.run.PathOf("out/scan01.tif") + " 60\nwait ScanEndedNotification 60\nquit\n");
+  x.run.SetEnvironment("SANE_CONFIG_DIR", sane.Path());
+  x.run.SetEnvironment("SANE_DEFAULT_DEVICE", "test:0");
+  return r;
+}
+
 // On SANE's test backend, in a private SANE configuration ("Color
 // pattern"): SANE cannot tell whether the feeder holds paper, so the window
 // starts on the glass. Scan previews the flatbed (its photo found, saved
@@ -349,19 +373,8 @@ TEST(ScanwiseXvfbTest, OnSanesTestBackendTheWindowPreviewsTheFlatbed) {
   const orv_sane_test::SaneConfig sane(
       std::map<std::string, std::string>{{"test-picture", "\"Color pattern\""}});
   ScanwiseOnX x(ORV_BUILD_ROOT, {"SANE_CONFIG_DIR=" + sane.Path(), "SANE_DEFAULT_DEVICE=test:0"});
-  // The test backend's own blocks are stranded when SANE unloads it at
-  // exit, where the sanitizer tree's leak check can no longer name them:
-  // the runs on it (Scanwise's and orv-scan's) are not checked for leaks.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  x.run.SetEnvironment("ASAN_OPTIONS",
-                       std::string(asan != nullptr ? asan : "") + ":detect_leaks=0");
-  fs::create_directories(x.run.PathOf("out"));
   const std::string tif = x.run.PathOf("out/scan01.tif");
-  const orv_test::ScanwiseResult r = x.Run(
-      "choose 100\nwait ScanEndedNotification 60\nphotos\ndrag -1000,-1000 10000,10000\n"
-      "selection\nsave " +
-      x.run.PathOf("out/scan.tif") + "\nclick mAcceptButton\nwait-file " + tif +
-      " 60\nwait ScanEndedNotification 60\nquit\n");
+  const orv_test::ScanwiseResult r = DragOnSane(x, sane);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   x.ExpectNothingLeft();
   // A preview of the glass: its photo found, no "Err51" sheet.
@@ -370,8 +383,6 @@ TEST(ScanwiseXvfbTest, OnSanesTestBackendTheWindowPreviewsTheFlatbed) {
   int dpi = 0;
   ASSERT_TRUE(LastSelection(r.out, &bed, &dpi)) << r.out;
   const Decoded mine = converter_test::ReadTiff(tif);
-  x.run.SetEnvironment("SANE_CONFIG_DIR", sane.Path());
-  x.run.SetEnvironment("SANE_DEFAULT_DEVICE", "test:0");
   const Decoded want = OrvScanOf(x.run, bed, dpi, {});
   ASSERT_EQ(mine.error, "") << r.out;
   ASSERT_EQ(want.error, "");
@@ -475,6 +486,8 @@ struct ToneRow {
   bool sRGB;
 };
 
+void PrintTo(const ToneRow& row, std::ostream* out) { *out << row.name; }
+
 class SaneToneTest : public ::testing::TestWithParam<ToneRow> {};
 
 TEST_P(SaneToneTest, TheWindowsColourScanIsScanimagesThroughTheOutputGamma) {
@@ -486,16 +499,8 @@ TEST_P(SaneToneTest, TheWindowsColourScanIsScanimagesThroughTheOutputGamma) {
   preferences.insert(preferences.find("</dict>"), std::string("<key>UseSRGB</key><integer>") +
                                                       (row.sRGB ? "1" : "0") + "</integer>");
   x.run.Write("config/com.orv.scanwise.plist", preferences);
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  x.run.SetEnvironment("ASAN_OPTIONS",
-                       std::string(asan != nullptr ? asan : "") + ":detect_leaks=0");
-  fs::create_directories(x.run.PathOf("out"));
   const std::string tif = x.run.PathOf("out/scan01.tif");
-  const orv_test::ScanwiseResult r = x.Run(
-      "choose 100\nwait ScanEndedNotification 60\ndrag -1000,-1000 10000,10000\n"
-      "selection\nsave " +
-      x.run.PathOf("out/scan.tif") + "\nclick mAcceptButton\nwait-file " + tif +
-      " 60\nwait ScanEndedNotification 60\nquit\n");
+  const orv_test::ScanwiseResult r = DragOnSane(x, sane);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   x.ExpectNothingLeft();
   Rect bed;
@@ -504,8 +509,6 @@ TEST_P(SaneToneTest, TheWindowsColourScanIsScanimagesThroughTheOutputGamma) {
   const Decoded mine = converter_test::ReadTiff(tif);
   ASSERT_EQ(mine.error, "") << r.out;
   ASSERT_EQ(mine.channels, 3u);
-  x.run.SetEnvironment("SANE_CONFIG_DIR", sane.Path());
-  x.run.SetEnvironment("SANE_DEFAULT_DEVICE", "test:0");
   const Decoded sanes = ScanimageOf(x.run, bed, dpi, mine.width, mine.height);
   ASSERT_EQ(sanes.error, "");
 
