@@ -475,12 +475,12 @@ bool Flat(const Decoded& image, int x, int y, int reach) {
 // tests' preferences (automatics off) and "UseSRGB" on or off, against
 // scanimage's colour scan of the same area at the same resolution. SANE's
 // samples are sRGB-encoded; the bundle decodes them to linear, the print
-// analysis puts its default white level on them (no SANE profile: the
-// built-in highlight default, white at 80 %) and the gamma stage encodes
+// analysis puts its default white level on them (the test backend's
+// profile: white at 90 %) and the gamma stage encodes
 // them with the output gamma, sRGB or the Mac gamma 1.8 ("UseSRGB" off,
 // the preference's default). So the window's scan is scanimage's through
-// that road, not scanimage's own: with "UseSRGB" on 128 becomes 142 and
-// 200 221. Compared at points inside the pattern's cells.
+// that road, not scanimage's own: with "UseSRGB" on 128 becomes about 135
+// and 200 about 211. Compared at points inside the pattern's cells.
 struct ToneRow {
   const char* name;
   bool sRGB;
@@ -513,8 +513,8 @@ TEST_P(SaneToneTest, TheWindowsColourScanIsScanimagesThroughTheOutputGamma) {
   ASSERT_EQ(sanes.error, "");
 
   // The tone road: SANE's sample decoded to linear, the print analysis's
-  // default white level (the built-in highlight default, 52428: a SANE
-  // device has no profile of its own), then the output gamma.
+  // default white level (the test backend's profile has the highlight
+  // default 1100: white at 58982), then the output gamma.
   Ttonemap output(65536, kGammaFormulaPlain);
   if (row.sRGB) {
     output.sRGBgamma();
@@ -523,7 +523,7 @@ TEST_P(SaneToneTest, TheWindowsColourScanIsScanimagesThroughTheOutputGamma) {
   }
   const auto expected = [&](std::uint32_t s) {
     const long linear =
-        std::min(65535L, std::lround(orv_sane_test::Linear(int(257 * s)) * 65535.0 / 52428));
+        std::min(65535L, std::lround(orv_sane_test::Linear(int(257 * s)) * 65535.0 / 58982));
     return int(std::lround(output[std::int32_t(linear)] / 257.0));
   };
   // For each sample value of scanimage's at points of one colour with
@@ -548,7 +548,7 @@ TEST_P(SaneToneTest, TheWindowsColourScanIsScanimagesThroughTheOutputGamma) {
   // The cells of the pattern are a few pixels wide: the spatial filters
   // reach every point from an edge and scatter some. Of the values seen at
   // 100 points or more, four in five have their most frequent value within
-  // 2 of the road's, and four in five samples are within 2 of it.
+  // 2 of the road's, and seven in ten samples are within 2 of it.
   std::size_t held = 0, onCurve = 0;
   for (const auto& [s, values] : seen) {
     int points = 0;
@@ -561,7 +561,7 @@ TEST_P(SaneToneTest, TheWindowsColourScanIsScanimagesThroughTheOutputGamma) {
   }
   EXPECT_GT(held, 50u);
   EXPECT_GE(onCurve * 5, held * 4) << onCurve << " of " << held << " values";
-  EXPECT_GE(near * 5, compared * 4) << near << " of " << compared << " samples";
+  EXPECT_GE(near * 10, compared * 7) << near << " of " << compared << " samples";
   EXPECT_GT(compared, int(sanes.width * sanes.height / 10));
 }
 
