@@ -167,18 +167,10 @@ class PrintOnSimulatorUnderSchedulerTest : public ::testing::Test {
       GTEST_SKIP() << "runs under the scheduler that PrintOnSimulatorSchedulerTest starts";
     }
     fDevicePath = std::string(out) + "/" + kQueue + ".pwg";
-    folder.MakeFolder("config");
-    folder.MakeFolder("tmp");
-    folder.Write("script.plist", orv_test::kSimulatedScannerScript);
+    orv_test::UseSimulatedScanner(folder, env, ORV_SIM_ROOT);
     // The raster queue is the session's default, so the page format is
     // its Letter paper before the dialog.
-    env.Set("XDG_CONFIG_HOME", folder.PathOf("config"))
-        .Set("HOME", folder.Path())
-        .Set("TMPDIR", folder.PathOf("tmp"))
-        .Set("ORV_ROOT", ORV_SIM_ROOT)
-        .Set("ORV_SCANNER_SIM_SCRIPT", folder.PathOf("script.plist"))
-        .Set("PRINTER", kQueue)
-        .Unset("ORV_PREFS_ROOT");
+    env.Set("PRINTER", kQueue);
     recording = orv_test::UseRecordingWindow();
     nib =
         orv::appkit::LoadNib(std::string(ORV_SCANWISE_RESOURCES) + "/en.lproj/MainMenu.nib.plist");

@@ -115,16 +115,8 @@ class SaveOnSimulatorTest : public ::testing::Test {
  protected:
   // On the installation at `root` (the simulator's by default).
   explicit SaveOnSimulatorTest(const std::string& root = ORV_SIM_ROOT) {
-    folder.MakeFolder("config");
-    folder.MakeFolder("tmp");
+    orv_test::UseSimulatedScanner(folder, env, root);
     folder.MakeFolder("out");
-    folder.Write("script.plist", orv_test::kSimulatedScannerScript);
-    env.Set("XDG_CONFIG_HOME", folder.PathOf("config"))
-        .Set("HOME", folder.Path())
-        .Set("TMPDIR", folder.PathOf("tmp"))
-        .Set("ORV_ROOT", root)
-        .Set("ORV_SCANNER_SIM_SCRIPT", folder.PathOf("script.plist"))
-        .Unset("ORV_PREFS_ROOT");
     recording = orv_test::UseRecordingWindow();
     nib = orv::appkit::LoadNib(kNib);
     controller = std::dynamic_pointer_cast<Controller>(nib.objects["controller"]);
