@@ -77,12 +77,22 @@ void AWorkerPool::Work() {
   }
 }
 
-unsigned AWorkerPool::ThreadsForJob() {
+namespace {
+// ORV_THREADS's count, 0 when it names none.
+unsigned AskedThreads() {
   if (const char* text = std::getenv("ORV_THREADS")) {
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
     if (end != text && *end == '\0' && value >= 1 && value <= 64) return unsigned(value);
   }
+  return 0;
+}
+}  // namespace
+
+bool AWorkerPool::ThreadsAsked() { return AskedThreads() != 0; }
+
+unsigned AWorkerPool::ThreadsForJob() {
+  if (const unsigned asked = AskedThreads()) return asked;
   const unsigned processors = std::thread::hardware_concurrency();
   return std::clamp(processors, 1u, 4u);
 }

@@ -42,6 +42,10 @@ class AWorkerPool {
   // The thread count a job's pool gets (ORV_THREADS, else the processors,
   // at most 4).
   static unsigned ThreadsForJob();
+  // Whether ORV_THREADS names the job's thread count (a number from 1 to
+  // 64): work whose split costs more CPU than it saves time takes the pool
+  // only then.
+  static bool ThreadsAsked();
   // The process's pool for print jobs, of ThreadsForJob() threads, made at
   // its first use.
   static AWorkerPool& ForJob();

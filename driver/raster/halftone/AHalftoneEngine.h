@@ -2,9 +2,9 @@
 // The halftone engine: printing bands of a job into halftoned dye planes
 // through the halftoning framework, handed to the parameter client's
 // consumer band by band.  The framework separates a band's rows and
-// diffuses its dyes on the job's worker pool (AWorkerPool::ForJob, or the
-// pool SetWorkers gives before OpenJob): the same planes for any number of
-// threads.
+// diffuses its dyes on the job's worker pool when ORV_THREADS asks for one
+// (AWorkerPool::ForJob, or the pool SetWorkers gives before OpenJob), else
+// on the renderer's thread: the same planes for any number of threads.
 //
 // Threads: the renderer's thread; inside a band, the pool's workers.
 
@@ -47,6 +47,7 @@ class AHalftoneEngineImpl : public AHalftoneEngineImplBase {
   // The pool the next job's bands are halftoned on (null: the caller's
   // thread alone).
   void SetWorkers(com_orv_cups_tessel1_util_1_0::AWorkerPool* workers) { fWorkers = workers; }
+  com_orv_cups_tessel1_util_1_0::AWorkerPool* Workers() const { return fWorkers; }
   void OpenJob(com_orv_cups_tessel1_util_1_0::ABucket& parameters);
   void CloseJob(com_orv_cups_tessel1_util_1_0::ABucket& parameters);
   void OpenPage(com_orv_cups_tessel1_util_1_0::ABucket& parameters);
@@ -73,8 +74,13 @@ class AHalftoneEngineImpl : public AHalftoneEngineImplBase {
   std::vector<TOrvDyeFormat> fDyeFormats;
   TOrvHalftoneRef fHalftone = nullptr;
   com_orv_cups_tessel1_util_1_0::ABuffer* fOutputBuffer = nullptr;
+  // The band's split wakes the workers twice a band, which costs more CPU
+  // than the split saves (the rasteriser is the slower stage): the job's
+  // pool only when ORV_THREADS asks for it.
   com_orv_cups_tessel1_util_1_0::AWorkerPool* fWorkers =
-      &com_orv_cups_tessel1_util_1_0::AWorkerPool::ForJob();
+      com_orv_cups_tessel1_util_1_0::AWorkerPool::ThreadsAsked()
+          ? &com_orv_cups_tessel1_util_1_0::AWorkerPool::ForJob()
+          : nullptr;
 };
 
 class AHalftoneEngine {

@@ -83,18 +83,19 @@ TEST(WorkerPool, AJobsThreadsComeFromTheVariableOrTheProcessors) {
   const struct {
     const char* value;  // null: unset
     unsigned threads;
+    bool asked;
   } cases[] = {
-      {"1", 1},
-      {"2", 2},
-      {"4", 4},
-      {"64", 64},
-      {nullptr, processors},
-      {"", processors},
-      {"0", processors},
-      {"65", processors},
-      {"-2", processors},
-      {"3x", processors},
-      {"two", processors},
+      {"1", 1, true},
+      {"2", 2, true},
+      {"4", 4, true},
+      {"64", 64, true},
+      {nullptr, processors, false},
+      {"", processors, false},
+      {"0", processors, false},
+      {"65", processors, false},
+      {"-2", processors, false},
+      {"3x", processors, false},
+      {"two", processors, false},
   };
   for (const auto& c : cases) {
     if (c.value != nullptr) {
@@ -103,6 +104,7 @@ TEST(WorkerPool, AJobsThreadsComeFromTheVariableOrTheProcessors) {
       ::unsetenv("ORV_THREADS");
     }
     EXPECT_EQ(AWorkerPool::ThreadsForJob(), c.threads) << (c.value ? c.value : "unset");
+    EXPECT_EQ(AWorkerPool::ThreadsAsked(), c.asked) << (c.value ? c.value : "unset");
   }
   if (saved != nullptr) {
     ::setenv("ORV_THREADS", before.c_str(), 1);
