@@ -531,10 +531,6 @@ class QtBackend final : public Backend {
   void DisplayIfNeeded(NSWindow& window) override {
     QWidget* top = WidgetOf(window);
     if (top == nullptr) return;
-    // Layouts and updates Qt owes on its own (a widget's state set since the
-    // loop last ran) come first, as the loop's next turn would do them.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     std::vector<std::pair<QPointer<QWidget>, QRegion>> owed;
     for (auto it = fDirty.begin(); it != fDirty.end();) {
       if (!it->first) {

@@ -21,6 +21,7 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "scanner/ui/Controller.h"
+#include "scanner/ui/ScanPreview.h"
 
 namespace {
 
@@ -365,6 +366,15 @@ void Script::Run() {
       // Mapped and exposed by the server a few events later: tried again
       // at the next idle tick (for at most a minute).
       return TryAgainAtTheNextTick(s, "the window never came on the screen");
+    }
+    // A pass of the engine that starts anew (its display redrawn after the
+    // analysis, say) leaves the preview empty until its first lines come:
+    // the screen is grabbed once the engine and the preview have settled.
+    std::int8_t busy = 0;
+    if (gsKivraPtr != nullptr) gsKivraPtr->get_IsBusy(&busy);
+    auto preview = std::dynamic_pointer_cast<ScanPreview>(controller->OutletNamed("mScanView"));
+    if (busy != 0 || (preview && preview->Previewing())) {
+      return TryAgainAtTheNextTick(s, "the preview never settled");
     }
     busyTicks = 0;
     orv::appkit::DisplayIfNeeded(*controller->MainWindow());
