@@ -26,23 +26,29 @@ inline int G(Pixel p) { return static_cast<int>((p >> 16) & 0xFF); }
 inline int B(Pixel p) { return static_cast<int>((p >> 24) & 0xFE); }
 inline bool IsWhite(Pixel p) { return (p & 0xFEFFFF00u) == 0xFEFFFF00u; }
 
-// The three conditions are linear in the components, so they are computed
-// from the differences: (16Rx − Yx) − (16Ry − Yy) = 16ΔR − ΔY.
-[[gnu::always_inline]] inline bool Similar(Pixel x, Pixel y, unsigned t) {
+// The three measures Similar holds against T.  They are linear in the
+// components, so they are computed from the differences:
+// (16Rx − Yx) − (16Ry − Yy) = 16ΔR − ΔY.
+struct Measures {
+  unsigned y, red, blue;
+};
+[[gnu::always_inline]] inline Measures MeasuresOf(Pixel x, Pixel y) {
   const int dr = R(x) - R(y), dg = G(x) - G(y), db = B(x) - B(y);
   const int dy = 5 * dr + 9 * dg + 2 * db;
-  return (static_cast<unsigned>(std::abs(dy)) >> 4) <= t &&
-         (static_cast<unsigned>(std::abs(16 * dr - dy)) >> 5) <= t &&
-         (static_cast<unsigned>(std::abs(16 * db - dy)) >> 6) <= t;
+  return {static_cast<unsigned>(std::abs(dy)) >> 4,
+          static_cast<unsigned>(std::abs(16 * dr - dy)) >> 5,
+          static_cast<unsigned>(std::abs(16 * db - dy)) >> 6};
+}
+
+[[gnu::always_inline]] inline bool Similar(Pixel x, Pixel y, unsigned t) {
+  const Measures m = MeasuresOf(x, y);
+  return m.y <= t && m.red <= t && m.blue <= t;
 }
 
 // The same without a branch on each condition.
 [[gnu::always_inline]] inline bool SimilarBits(Pixel x, Pixel y, unsigned t) {
-  const int dr = R(x) - R(y), dg = G(x) - G(y), db = B(x) - B(y);
-  const int dy = 5 * dr + 9 * dg + 2 * db;
-  return ((static_cast<unsigned>(std::abs(dy)) >> 4) <= t) &
-         ((static_cast<unsigned>(std::abs(16 * dr - dy)) >> 5) <= t) &
-         ((static_cast<unsigned>(std::abs(16 * db - dy)) >> 6) <= t);
+  const Measures m = MeasuresOf(x, y);
+  return (m.y <= t) & (m.red <= t) & (m.blue <= t);
 }
 
 // The colour of the average of two values, without byte 0.

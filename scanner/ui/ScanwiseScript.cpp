@@ -25,6 +25,14 @@
 
 namespace {
 
+// Whether the engine is in a pass or an analysis (its time slices run at
+// the window's idle ticks).
+bool Busy(CKivra& engine) {
+  std::int8_t busy = 0;
+  engine.get_IsBusy(&busy);
+  return busy != 0;
+}
+
 // The windows' pictures composed as they stand on the screen (frames y up):
 // one picture of the rectangle round them, the rest transparent, later
 // windows over earlier ones. Empty when a window has no picture.
@@ -340,11 +348,7 @@ void Script::Run() {
     // each of the window's idle ticks, and the photos cannot be read before
     // it ends: the step is tried again at the next tick (for at most a
     // minute).
-    std::int8_t busy = 0;
-    engine->get_IsBusy(&busy);
-    if (busy != 0) {
-      return TryAgainAtTheNextTick(s, "the engine stayed busy");
-    }
+    if (Busy(*engine)) return TryAgainAtTheNextTick(s, "the engine stayed busy");
     busyTicks = 0;
     std::int32_t count = 0;
     tagRECT* rects = nullptr;
@@ -370,10 +374,8 @@ void Script::Run() {
     // A pass of the engine that starts anew (its display redrawn after the
     // analysis, say) leaves the preview empty until its first lines come:
     // the screen is grabbed once the engine and the preview have settled.
-    std::int8_t busy = 0;
-    if (gsKivraPtr != nullptr) gsKivraPtr->get_IsBusy(&busy);
     auto preview = std::dynamic_pointer_cast<ScanPreview>(controller->OutletNamed("mScanView"));
-    if (busy != 0 || (preview && preview->Previewing())) {
+    if ((gsKivraPtr != nullptr && Busy(*gsKivraPtr)) || (preview && preview->Previewing())) {
       return TryAgainAtTheNextTick(s, "the preview never settled");
     }
     busyTicks = 0;

@@ -26,16 +26,9 @@ namespace {
 const char kFolderVariable[] = "ORV_APPKIT_PRINT_TEST_FOLDER";
 
 TEST(PrintPanelSchedulerTest, RunsUnderAPrivateScheduler) {
-  if (::geteuid() != 0) GTEST_SKIP() << "a private cupsd that runs filters as lp needs root";
-  if (std::getenv(kFolderVariable) != nullptr) GTEST_SKIP() << "already under the scheduler";
-  orv_test::TempFolder temp("appkit-print-cupsd", orv_test::TempFolder::Access::kReadableByAll);
-  const std::string out = temp.Path() + "/out";
-  ASSERT_TRUE(orv_test::RunUnderScheduler(out, {"--raster-queue", "300", "--raster-queue", "600"},
-                                          "PrintPanelUnderSchedulerTest.*", kFolderVariable))
-      << orv_test::ReadFile(out + "/error_log");
-  const std::string output = orv_test::ReadFile(out + "/run-output");
-  EXPECT_EQ(orv_test::ReadFile(out + "/run-status"), "0\n") << output;
-  EXPECT_NE(output.find("[  PASSED  ] 6 tests."), std::string::npos) << output;
+  orv_test::ExpectPassedUnderScheduler("appkit-print-cupsd",
+                                       {"--raster-queue", "300", "--raster-queue", "600"},
+                                       "PrintPanelUnderSchedulerTest.*", kFolderVariable, 6);
 }
 
 std::shared_ptr<NSTextField> Field(NSWindow& panel, const char* name) {

@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <cstdlib>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "platform/orvutils/AWorkerPool.h"
+#include "tests/support/EnvironmentScope.h"
 
 namespace {
 
@@ -77,8 +77,6 @@ TEST(WorkerPool, AFailingPartIsRethrownAfterTheOthersAndThePoolGoesOn) {
 }
 
 TEST(WorkerPool, AJobsThreadsComeFromTheVariableOrTheProcessors) {
-  const char* saved = std::getenv("ORV_THREADS");
-  const std::string before = saved != nullptr ? saved : "";
   const unsigned processors = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
   const struct {
     const char* value;  // null: unset
@@ -98,18 +96,14 @@ TEST(WorkerPool, AJobsThreadsComeFromTheVariableOrTheProcessors) {
       {"two", processors, false},
   };
   for (const auto& c : cases) {
+    orv_test::EnvironmentScope env;
     if (c.value != nullptr) {
-      ::setenv("ORV_THREADS", c.value, 1);
+      env.Set("ORV_THREADS", c.value);
     } else {
-      ::unsetenv("ORV_THREADS");
+      env.Unset("ORV_THREADS");
     }
     EXPECT_EQ(AWorkerPool::ThreadsForJob(), c.threads) << (c.value ? c.value : "unset");
     EXPECT_EQ(AWorkerPool::ThreadsAsked(), c.asked) << (c.value ? c.value : "unset");
-  }
-  if (saved != nullptr) {
-    ::setenv("ORV_THREADS", before.c_str(), 1);
-  } else {
-    ::unsetenv("ORV_THREADS");
   }
 }
 

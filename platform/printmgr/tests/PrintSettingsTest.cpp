@@ -65,17 +65,9 @@ TEST(PrintSettingsTest, CopiesAndPageRangeKeepTheirBounds) {
 const char kFolderVariable[] = "ORV_PRINTMGR_TEST_FOLDER";
 
 TEST(PrintSettingsSchedulerTest, RunsUnderAPrivateScheduler) {
-  if (::geteuid() != 0) GTEST_SKIP() << "a private cupsd that runs filters as lp needs root";
-  if (std::getenv(kFolderVariable) != nullptr) GTEST_SKIP() << "already under the scheduler";
-  orv_test::TempFolder temp("printmgr-cupsd", orv_test::TempFolder::Access::kReadableByAll);
-  const std::string out = temp.Path() + "/out";
-  ASSERT_TRUE(orv_test::RunUnderScheduler(out, {"--raster-queue", "300", "--raster-queue", "600"},
-                                          "PrintSettingsUnderSchedulerTest.*", kFolderVariable))
-      << orv_test::ReadFile(out + "/error_log");
-  EXPECT_EQ(orv_test::ReadFile(out + "/run-status"), "0\n")
-      << orv_test::ReadFile(out + "/run-output");
-  const std::string output = orv_test::ReadFile(out + "/run-output");
-  EXPECT_NE(output.find("[  PASSED  ] 4 tests."), std::string::npos) << output;
+  orv_test::ExpectPassedUnderScheduler("printmgr-cupsd",
+                                       {"--raster-queue", "300", "--raster-queue", "600"},
+                                       "PrintSettingsUnderSchedulerTest.*", kFolderVariable, 4);
 }
 
 class PrintSettingsUnderSchedulerTest : public testing::Test {

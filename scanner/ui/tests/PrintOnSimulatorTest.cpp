@@ -41,17 +41,8 @@ const char kFolderVariable[] = "ORV_SCANUI_PRINT_FOLDER";
 const char kQueue[] = "orvraster1";
 
 TEST(PrintOnSimulatorSchedulerTest, RunsUnderAPrivateScheduler) {
-  if (::geteuid() != 0) GTEST_SKIP() << "a private cupsd that runs filters as lp needs root";
-  if (::access("/usr/sbin/cupsd", X_OK) != 0) GTEST_SKIP() << "no cupsd installed";
-  if (std::getenv(kFolderVariable) != nullptr) GTEST_SKIP() << "already under the scheduler";
-  orv_test::TempFolder temp("scanui-print-cupsd", orv_test::TempFolder::Access::kReadableByAll);
-  const std::string out = temp.Path() + "/out";
-  ASSERT_TRUE(orv_test::RunUnderScheduler(out, {"--raster-queue", "300"},
-                                          "PrintOnSimulatorUnderSchedulerTest.*", kFolderVariable))
-      << orv_test::ReadFile(out + "/error_log");
-  const std::string output = orv_test::ReadFile(out + "/run-output");
-  EXPECT_EQ(orv_test::ReadFile(out + "/run-status"), "0\n") << output;
-  EXPECT_NE(output.find("[  PASSED  ] 3 tests."), std::string::npos) << output;
+  orv_test::ExpectPassedUnderScheduler("scanui-print-cupsd", {"--raster-queue", "300"},
+                                       "PrintOnSimulatorUnderSchedulerTest.*", kFolderVariable, 3);
 }
 
 // The pages of the jobs a queue's device receives one after the other, from

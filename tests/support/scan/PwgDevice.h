@@ -2,14 +2,18 @@
 // Printing through a private scheduler. RunUnderScheduler starts
 // tests/cupsd/run-job.sh with raster queues (their devices FIFOs the caller
 // made in `out`) and runs this executable again under it with a gtest
-// filter; PrintJob is a validated print record for one of its queues and
+// filter; ExpectPassedUnderScheduler is the outer case that does so and
+// checks the inner cases passed; PrintJob is a validated print record for one of its queues and
 // PwgDevice reads back the PWG raster pages a queue's device receives.
 
 #include "platform/printmgr/PrintManager.h"
 #include "scanner/pipeline/stages/Tprinter.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TempFolder.h"
 
 #include <cups/raster.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -54,6 +58,27 @@ inline bool RunUnderScheduler(const std::string& out, const std::vector<std::str
   int status = 0;
   if (child < 0 || ::waitpid(child, &status, 0) != child) return false;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The outer case of a test's cases that print through a private
+// scheduler: skipped without root (cupsd runs filters as lp) or cupsd, and
+// inside the scheduler's own run (`variable` set); else runs the cases of
+// `filter` under a scheduler with `queues` in a temporary folder named from
+// `prefix` and expects its run to end well with `passed` cases passed.
+inline void ExpectPassedUnderScheduler(const std::string& prefix,
+                                       const std::vector<std::string>& queues,
+                                       const std::string& filter, const char* variable,
+                                       int passed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a private cupsd that runs filters as lp needs root";
+  if (::access("/usr/sbin/cupsd", X_OK) != 0) GTEST_SKIP() << "no cupsd installed";
+  if (std::getenv(variable) != nullptr) GTEST_SKIP() << "already under the scheduler";
+  TempFolder temp(prefix, TempFolder::Access::kReadableByAll);
+  const std::string out = temp.Path() + "/out";
+  ASSERT_TRUE(RunUnderScheduler(out, queues, filter, variable)) << ReadFile(out + "/error_log");
+  const std::string output = ReadFile(out + "/run-output");
+  EXPECT_EQ(ReadFile(out + "/run-status"), "0\n") << output;
+  EXPECT_NE(output.find("[  PASSED  ] " + std::to_string(passed) + " tests."), std::string::npos)
+      << output;
 }
 
 // A session, print settings naming the queue and a page format, validated.

@@ -2,13 +2,12 @@
 // the page and band road through the framework, white skips and page ends.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <string>
 
 #include "driver/raster/halftone/tests/EngineTestSupport.h"
 #include "platform/orvutils/AOrvException.h"
+#include "tests/support/EnvironmentScope.h"
 
 namespace util = com_orv_cups_tessel1_util_1_0;
 
@@ -224,33 +223,27 @@ TEST(HalftoneEngineConfig, FieldsComeFromTheClient) {
   EXPECT_THROW(wide.Initialize(&client, bucket), util::AOrvBadParameterException);
 }
 
-// A client, its consumer and an engine with an open job and page.
 // Splitting a band over the workers costs the job more CPU than it saves:
 // an engine takes the job's pool only when ORV_THREADS asks for threads.
 TEST(HalftoneEngineThreads, TheJobsPoolOnlyWhenTheThreadsAreAsked) {
-  const char* saved = std::getenv("ORV_THREADS");
-  const std::string before = saved != nullptr ? saved : "";
   const struct {
     const char* value;  // null: unset
     bool pool;
   } cases[] = {{nullptr, false}, {"", false}, {"0", false}, {"1", true}, {"4", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value != nullptr ? c.value : "unset");
+    orv_test::EnvironmentScope env;
     if (c.value != nullptr) {
-      ::setenv("ORV_THREADS", c.value, 1);
+      env.Set("ORV_THREADS", c.value);
     } else {
-      ::unsetenv("ORV_THREADS");
+      env.Unset("ORV_THREADS");
     }
     const AHalftoneEngineImpl engine;
     EXPECT_EQ(engine.Workers(), c.pool ? &util::AWorkerPool::ForJob() : nullptr);
   }
-  if (saved != nullptr) {
-    ::setenv("ORV_THREADS", before.c_str(), 1);
-  } else {
-    ::unsetenv("ORV_THREADS");
-  }
 }
 
+// A client, its consumer and an engine with an open job and page.
 struct EngineRoad : ::testing::Test {
   FakeVMTClient client;
   RecordingConsumer consumer;

@@ -24,17 +24,8 @@ namespace {
 const char kFolderVariable[] = "ORV_MODEL_PRINT_FOLDER";
 
 TEST(PrintBranchSchedulerTest, PrintsThroughAPrivateScheduler) {
-  if (::geteuid() != 0) GTEST_SKIP() << "a private cupsd that runs filters as lp needs root";
-  if (std::getenv(kFolderVariable) != nullptr) GTEST_SKIP() << "already under the scheduler";
-  orv_test::TempFolder temp("model-print-cupsd", orv_test::TempFolder::Access::kReadableByAll);
-  const std::string out = temp.Path() + "/out";
-  ASSERT_TRUE(orv_test::RunUnderScheduler(out, {"--raster-queue", "300"},
-                                          "PrintBranchUnderSchedulerTest.*", kFolderVariable))
-      << converter_test::ReadFile(out + "/error_log");
-  EXPECT_EQ(converter_test::ReadFile(out + "/run-status"), "0\n")
-      << converter_test::ReadFile(out + "/run-output");
-  const std::string output = converter_test::ReadFile(out + "/run-output");
-  EXPECT_NE(output.find("[  PASSED  ] 2 tests."), std::string::npos) << output;
+  orv_test::ExpectPassedUnderScheduler("model-print-cupsd", {"--raster-queue", "300"},
+                                       "PrintBranchUnderSchedulerTest.*", kFolderVariable, 2);
 }
 
 class PrintBranchUnderSchedulerTest : public testing::Test {

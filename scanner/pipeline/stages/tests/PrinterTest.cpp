@@ -36,18 +36,9 @@ using orv_test::MakeMap;
 const char kFolderVariable[] = "ORV_PRINT_TEST_FOLDER";
 
 TEST(TprinterSchedulerTest, PrintsThroughAPrivateScheduler) {
-  if (::geteuid() != 0) GTEST_SKIP() << "a private cupsd that runs filters as lp needs root";
-  if (std::getenv(kFolderVariable) != nullptr) GTEST_SKIP() << "already under the scheduler";
-  orv_test::TempFolder temp("printer-cupsd", orv_test::TempFolder::Access::kReadableByAll);
-  const std::string out = temp.Path() + "/out";
-  ASSERT_TRUE(orv_test::RunUnderScheduler(out,
-                                          {"--raster-queue", "300", "--raster-queue", "600,216"},
-                                          "TprinterUnderSchedulerTest.*", kFolderVariable))
-      << orv_test::ReadFile(out + "/error_log");
-  EXPECT_EQ(orv_test::ReadFile(out + "/run-status"), "0\n")
-      << orv_test::ReadFile(out + "/run-output");
-  const std::string output = orv_test::ReadFile(out + "/run-output");
-  EXPECT_NE(output.find("[  PASSED  ] 5 tests."), std::string::npos) << output;
+  orv_test::ExpectPassedUnderScheduler("printer-cupsd",
+                                       {"--raster-queue", "300", "--raster-queue", "600,216"},
+                                       "TprinterUnderSchedulerTest.*", kFolderVariable, 5);
 }
 
 using orv_test::PrintJob;
