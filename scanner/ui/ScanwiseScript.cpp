@@ -21,17 +21,8 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "scanner/ui/Controller.h"
-#include "scanner/ui/ScanPreview.h"
 
 namespace {
-
-// Whether the engine is in a pass or an analysis (its time slices run at
-// the window's idle ticks).
-bool Busy(CKivra& engine) {
-  std::int8_t busy = 0;
-  engine.get_IsBusy(&busy);
-  return busy != 0;
-}
 
 // The windows' pictures composed as they stand on the screen (frames y up):
 // one picture of the rectangle round them, the rest transparent, later
@@ -348,7 +339,11 @@ void Script::Run() {
     // each of the window's idle ticks, and the photos cannot be read before
     // it ends: the step is tried again at the next tick (for at most a
     // minute).
-    if (Busy(*engine)) return TryAgainAtTheNextTick(s, "the engine stayed busy");
+    std::int8_t busy = 0;
+    engine->get_IsBusy(&busy);
+    if (busy != 0) {
+      return TryAgainAtTheNextTick(s, "the engine stayed busy");
+    }
     busyTicks = 0;
     std::int32_t count = 0;
     tagRECT* rects = nullptr;
@@ -370,13 +365,6 @@ void Script::Run() {
       // Mapped and exposed by the server a few events later: tried again
       // at the next idle tick (for at most a minute).
       return TryAgainAtTheNextTick(s, "the window never came on the screen");
-    }
-    // A pass of the engine that starts anew (its display redrawn after the
-    // analysis, say) leaves the preview empty until its first lines come:
-    // the screen is grabbed once the engine and the preview have settled.
-    auto preview = std::dynamic_pointer_cast<ScanPreview>(controller->OutletNamed("mScanView"));
-    if ((gsKivraPtr != nullptr && Busy(*gsKivraPtr)) || (preview && preview->Previewing())) {
-      return TryAgainAtTheNextTick(s, "the preview never settled");
     }
     busyTicks = 0;
     orv::appkit::DisplayIfNeeded(*controller->MainWindow());
